@@ -1,5 +1,5 @@
 // Quillmere starts on the server login.
-#include "app/FLogin.h"
+#include "forms/access/FLogin.h"
 #include "forms/common/Style.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "forms/access/floginuser.h"
 
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/common/ChildForm.h"
 #include "forms/common/Controls.h"

@@ -1,6 +1,6 @@
 #include "forms/common/KeyFilter.h"
 
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/common/MessageBox.h"
 
 #include <QCoreApplication>

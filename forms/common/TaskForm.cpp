@@ -1,6 +1,6 @@
 #include "forms/common/TaskForm.h"
 
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/DateCheck.h"
 #include "forms/common/DbMessage.h"

@@ -1,7 +1,7 @@
 // The server login: its Load state, option buttons, connection strings,
 // warnings, refused and accepted connections, and leaving it.
-#include "app/FLogin.h"
-#include "app/Module1.h"
+#include "forms/access/FLogin.h"
+#include "forms/common/Module1.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/access/floginuser.h"
 #include "forms/common/ImageBox.h"

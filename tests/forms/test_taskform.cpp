@@ -2,7 +2,7 @@
 // the statement-run sequence, refused statements, combo fill, existence check,
 // quoting, the grid and its edit buttons, the key-change box, the code panel
 // and the return pattern.
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"

@@ -1,6 +1,6 @@
 // The form toolkit without a database: geometry, fonts, the message seam, the
 // digit filter, the date check, quoting, pictures and the grid model.
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/DateCheck.h"

@@ -1,6 +1,6 @@
 // The user login against userSystem: refusals, the accepted login with the
 // main window it opens, quoting of typed values, and the close box.
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/access/floginuser.h"
 #include "forms/common/ImageBox.h"

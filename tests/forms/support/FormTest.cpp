@@ -1,6 +1,6 @@
 #include "tests/forms/support/FormTest.h"
 
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "db/Recordset.h"
 #include "forms/common/Program.h"
 

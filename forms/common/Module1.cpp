@@ -1,4 +1,4 @@
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 
 namespace quillmere::Module1 {
 

@@ -1,6 +1,6 @@
-#include "app/FLogin.h"
+#include "forms/access/FLogin.h"
 
-#include "app/Module1.h"
+#include "forms/common/Module1.h"
 #include "forms/access/floginuser.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DbMessage.h"
