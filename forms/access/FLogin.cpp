@@ -2,6 +2,7 @@
 
 #include "forms/common/Module1.h"
 #include "forms/access/floginuser.h"
+#include "forms/common/Accessibility.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DbMessage.h"
 #include "forms/common/ImageBox.h"
@@ -54,6 +55,7 @@ FLogin::FLogin(QWidget* parent) : QWidget(parent)
     connect(Command2, &QPushButton::clicked, this, &FLogin::Command2_Click);
 
     Form_Load();
+    nameFieldsByLabels(this);
 }
 
 FLogin::~FLogin() { delete floginuser_; }

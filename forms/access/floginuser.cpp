@@ -3,6 +3,7 @@
 #include "forms/common/Module1.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/common/ChildForm.h"
+#include "forms/common/Accessibility.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DbMessage.h"
 #include "forms/common/ImageBox.h"
@@ -45,6 +46,7 @@ floginuser::floginuser(QWidget* parent) : QWidget(parent), background_(ChildForm
     Image2->setCursor(Qt::PointingHandCursor);
 
     connect(Image2, &ImageBox::clicked, this, &floginuser::Image2_Click);
+    nameFieldsByLabels(this);
 }
 
 floginuser::~floginuser() = default;

@@ -32,6 +32,7 @@ template <class W>
 static W* named(W* w, const char* name, Tw r)
 {
     w->setObjectName(QString::fromUtf8(name));
+    w->setAccessibleDescription(w->objectName());   // found by name by screen readers and checks
     placeTw(w, r);
     return w;
 }
@@ -223,6 +224,7 @@ LineShape* makeLine(QWidget* parent, const char* name, int x1, int y1, int x2, i
 {
     auto* l = new LineShape(parent, twPoint(x1, y1), twPoint(x2, y2), colour);
     l->setObjectName(QString::fromUtf8(name));
+    l->setAccessibleDescription(l->objectName());
     return l;
 }
 

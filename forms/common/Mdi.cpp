@@ -1,5 +1,6 @@
 #include "forms/common/Mdi.h"
 
+#include "forms/common/Accessibility.h"
 #include "forms/common/ChildForm.h"
 
 #include <QMainWindow>
@@ -109,6 +110,7 @@ ChildForm* open(const QString& name)
         f->Form_Load();
         if (!a->subWindowList().contains(sub))   // the Load unloaded the form again
             return nullptr;
+        nameFieldsByLabels(f);
     }
     QMdiSubWindow* sub = windowOf(f);
     sub->showMaximized();

@@ -83,6 +83,30 @@ bool TaskForm::runSql(const QString& statement, db::Recordset& set, DataGrid* gr
 
 bool TaskForm::execSql(const QString& statement) { return openRs(statement); }
 
+// The row count of the statement itself: the last one reported (the counts of
+// the statements its triggers ran come before it). -1 when none was reported
+// (SET NOCOUNT ON).
+static std::int64_t ownRowCount(const db::Recordset& set)
+{
+    const auto& messages = set.infoMessages();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->kind == db::InfoMessage::Kind::RowsAffected)
+            return it->rows;
+    }
+    return -1;
+}
+
+bool TaskForm::modifySql(const QString& statement)
+{
+    if (!execSql(statement))
+        return false;
+    if (ownRowCount(rs) == 0) {
+        msgBox(QStringLiteral("没有找到要修改的记录！"), vbExclamation, QStringLiteral("警告"));
+        return false;
+    }
+    return true;
+}
+
 bool TaskForm::openRs(const QString& statement)
 {
     closeRs();

@@ -52,6 +52,12 @@ public:
     // sql, run it through rs. rsstate afterwards says whether rs is open.
     bool execSql(const QString& statement);
 
+    // A modify (UPDATE) through execSql. When the server reports that it
+    // changed no row, shows "没有找到要修改的记录！" (OK, warning icon, "警告")
+    // and returns false, so that the caller keeps its fields, its old-key label
+    // and its check box as they were and announces nothing.
+    bool modifySql(const QString& statement);
+
     // Opens rs with sql without binding the grid (for forms that read the
     // first row before binding); sets rsstate. False when refused.
     bool openRs(const QString& statement);

@@ -3,7 +3,10 @@
 // quoting, the grid and its edit buttons, the key-change box, the code panel
 // and the return pattern.
 #include "forms/common/Module1.h"
+#include "forms/access/FLogin.h"
 #include "forms/access/MDIFormSMSystem.h"
+#include "forms/access/floginuser.h"
+#include "forms/common/Listings.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/Mdi.h"
@@ -468,6 +471,69 @@ private slots:
             QVERIFY(!form->rsstate);
             QCOMPARE(grid()->rowCount(), 0);
         }
+    }
+
+    // A modify that matches no row warns instead of succeeding; the count that
+    // decides is the statement's own, not those of the triggers it fires.
+    void modifyThatMatchesNoRowWarns()
+    {
+        QCOMPARE(test::execute({"insert into student values ('0401001','张三','男','1986-10-1','01001','2005')",
+                                "insert into course values ('1','数据库',3,null)",
+                                "insert into score values ('0401001','1',55)"}),
+                 QString());
+        QCOMPARE(test::scalar("select count(*) from reexamination"), QString("1"));
+        struct Case {
+            const char* statement;
+            bool changes;
+        } cases[] = {
+            {"update userSystem set userPWD='x' where userID='bob'", true},
+            {"update userSystem set userPWD='x' where userID='nobody'", false},
+            {"update score set gmark=75 where sno='0401001' and cno='1'", true},   // its trigger deletes the notice
+            {"update score set gmark=75 where sno='0401001' and cno='2'", false},
+        };
+        for (const Case& c : cases) {
+            ScriptedMessageBoxes boxes;
+            QCOMPARE(form->modifySql(QString::fromUtf8(c.statement)), c.changes);
+            if (c.changes) {
+                QCOMPARE(boxes.count(), 0);
+            } else {
+                QCOMPARE(boxes.texts(), QStringList({"没有找到要修改的记录！"}));
+                QCOMPARE(boxes.last().title, QString("警告"));
+                QCOMPARE(boxes.last().icon, MsgIcon::Warning);
+            }
+            QVERIFY(!form->rsstate);
+        }
+        QCOMPARE(test::scalar("select count(*) from reexamination"), QString("0"));
+        // A refused modify is the server's message, not the warning.
+        ScriptedMessageBoxes boxes;
+        QVERIFY(!form->modifySql("update nosuchtable set a=1"));
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+    }
+
+    // Text boxes and combos are announced by their labels' texts, every
+    // control by its object name; the code panels' listings come from the
+    // forms' own source.
+    void accessibleNamesAndListings()
+    {
+        QCOMPARE(form->Combo1->accessibleDescription(), QString("Combo1"));
+        floginuser user;
+        QCOMPARE(test::child<QLineEdit>(&user, "Text1")->accessibleName(), QString("用户ID"));
+        QCOMPARE(test::child<QLineEdit>(&user, "Text2")->accessibleName(), QString("密码"));
+        QCOMPARE(test::child<QComboBox>(&user, "Combo1")->accessibleName(), QString("身份"));
+        QCOMPARE(test::child<QLineEdit>(&user, "Text2")->accessibleDescription(), QString("Text2"));
+        FLogin server;
+        for (auto [name, label] : {std::pair{"Text1", "服务器名"}, {"Text2", "数据库名"}, {"Text3", "用户名"}, {"Text4", "密码"}})
+            QCOMPARE(test::child<QLineEdit>(&server, name)->accessibleName(), QString::fromUtf8(label));
+
+        const QString load = sourceListing("FLogin::Form_Load");
+        QVERIFY2(load.startsWith("void FLogin::Form_Load()\n{\n"), qPrintable(load));
+        QVERIFY(load.endsWith("\n}"));
+        QVERIFY(load.contains("Text2->setText(QStringLiteral(\"Quillmere\"));"));
+        QVERIFY(sourceListing("FLogin").startsWith("class FLogin : public QWidget {"));
+        QVERIFY(sourceListing("FLogin").endsWith("};"));
+        QCOMPARE(sourceListing(QStringList{"FLogin::Option1_Click", "FLogin::Option2_Click"}),
+                 sourceListing("FLogin::Option1_Click") + "\n\n" + sourceListing("FLogin::Option2_Click"));
+        QVERIFY(sourceListing("FLogin::noSuchHandler").isEmpty());
     }
 
     void returnMakesTheChildUnderneathActive()
