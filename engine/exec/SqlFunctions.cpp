@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/types/Text.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/AggregateState.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +22,7 @@ struct OneState {
 };
 
 void oneStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto* s = static_cast<OneState*>(sqlite3_aggregate_context(ctx, sizeof(OneState)));
+    types::AggregateState<OneState> s(ctx, true);
     if (!s) return;
     if (++s->count == 1) {
         s->value = sqlite3_value_dup(argv[0]);
@@ -31,7 +32,7 @@ void oneStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void oneFinal(sqlite3_context* ctx) {
-    auto* s = static_cast<OneState*>(sqlite3_aggregate_context(ctx, 0));
+    types::AggregateState<OneState> s(ctx, false);
     if (!s || s->count == 0) {
         sqlite3_result_null(ctx);
         return;
@@ -184,7 +185,7 @@ struct AvgAcc {
 void avgIntegersStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) return;
-    auto* a = static_cast<AvgAcc*>(sqlite3_aggregate_context(ctx, sizeof(AvgAcc)));
+    types::AggregateState<AvgAcc> a(ctx, true);
     if (!a) return;
     ++a->count;
     if (t == SQLITE_INTEGER && !a->real) {
@@ -199,7 +200,7 @@ void avgIntegersStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void avgIntegersFinal(sqlite3_context* ctx) {
-    auto* a = static_cast<AvgAcc*>(sqlite3_aggregate_context(ctx, 0));
+    types::AggregateState<AvgAcc> a(ctx, false);
     if (!a || a->count == 0) {
         sqlite3_result_null(ctx);
         return;

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 
+#include <algorithm>
+#include <optional>
+
 namespace quillmere::engine::translate {
 
 using ast::Expr;
@@ -83,15 +86,43 @@ void Translator::Impl::error(int number, std::initializer_list<std::string_view>
     error(qmError(number, args), line);
 }
 
-int Translator::Impl::addParam(const ParamRef& p) {
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const ParamRef& q = params[i];
-        if (q.kind == p.kind && q.slot == p.slot && q.name == p.name && q.convert == p.convert &&
-            (!p.convert || (q.to == p.to && q.context == p.context && q.from == p.from)))
-            return static_cast<int>(i);
+// The identity of a parameter: two references with equal keys bind the same value.
+static std::string paramKey(const ParamRef& p) {
+    std::string k;
+    k.reserve(p.name.size() + 32);
+    k += std::to_string(static_cast<int>(p.kind));
+    k += p.convert ? 'c' : 'n';
+    k += std::to_string(static_cast<int>(p.name.size()));
+    k += ':';
+    k += std::to_string(p.slot);
+    k += ':';
+    k += p.name;
+    if (p.convert) {
+        auto type = [&k](const SqlType& t) {
+            k += ':';
+            k += std::to_string(static_cast<int>(t.id)) + ',' + std::to_string(t.length) + ',' +
+                 std::to_string(t.precision) + ',' + std::to_string(t.scale);
+        };
+        type(p.to);
+        type(p.from);
+        k += ':';
+        k += std::to_string(static_cast<int>(p.context));
     }
+    return k;
+}
+
+int Translator::Impl::addParam(const ParamRef& p) {
+    if (paramsIndexed > params.size()) {
+        paramIndex.clear();
+        paramsIndexed = 0;
+    }
+    for (; paramsIndexed < params.size(); ++paramsIndexed)
+        paramIndex.emplace(paramKey(params[paramsIndexed]), static_cast<int>(paramsIndexed));
+    auto [it, added] = paramIndex.emplace(paramKey(p), static_cast<int>(params.size()));
+    if (!added) return it->second;
     params.push_back(p);
-    return static_cast<int>(params.size()) - 1;
+    paramsIndexed = params.size();
+    return it->second;
 }
 
 static bool sameFamilyNoChange(const SqlType& from, const SqlType& to) {
@@ -231,6 +262,190 @@ Typed Translator::Impl::compare(const std::string& op, Typed l, Typed r, int lin
     return out;
 }
 
+// One step of an arithmetic chain: l op r, typed; fold (when given) says how the
+// step can join a tsql_fold call with its neighbours.
+Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int line, FoldStep* fold) {
+    if (fold) *fold = FoldStep{};
+    Typed t;
+    t.aggregate = l.aggregate || r.aggregate;
+    bool lc = l.type.isCharacter() || l.isNull;
+    bool rc = r.type.isCharacter() || r.isNull;
+    if (op == "+" && lc && rc && !(l.isNull && r.isNull)) {
+        t.type = l.isNull ? r.type : r.isNull ? l.type : resultTypeOf('+', l.type, r.type);
+        t.sql = "(" + l.sql + " || " + r.sql + ")";
+        if (fold && !l.isNull && !r.isNull) *fold = {true, 'c', "concat", l.sql, r.sql};
+        return t;
+    }
+    if (l.type.isCharacter() && r.type.isCharacter() && !l.isNull && !r.isNull) {
+        // only + is defined on two strings
+        const char* name = op == "-" ? "subtract" : op == "*" ? "multiply" : op == "/" ? "divide"
+                         : op == "%" ? "modulo" : nullptr;
+        std::string type = typeText(l.type);
+        if (name) error(8117, {type.substr(0, type.find('(')), name}, line);
+    }
+    if (l.isNull || r.isNull) {
+        t.type = l.isNull ? r.type : l.type;
+        if (t.type.id == TypeId::Unknown) t.type = SqlType{TypeId::Int};
+        t.sql = "NULL";
+        t.isNull = false;
+        return t;
+    }
+    if ((l.type.isDateTime() || r.type.isDateTime()) && (op == "+" || op == "-")) {
+        Typed& d = l.type.isDateTime() ? l : r;
+        Typed& n = l.type.isDateTime() ? r : l;
+        if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, line);
+        t.type = d.type;
+        t.sql = "tsql_dateadd('day'," + (op == "-" ? "-(" + n.sql + ")" : n.sql) + "," + d.sql + ")";
+        return t;
+    }
+    t.type = resultTypeOf(op[0], l.type, r.type);
+    if (l.type.isCharacter()) l = convertTo(l, t.type, ConversionContext::Implicit, line);
+    if (r.type.isCharacter()) r = convertTo(r, t.type, ConversionContext::Implicit, line);
+    std::string check = t.type.isInteger() ? typeText(t.type) : std::string();
+    char code = op[0];
+    if (op == "/") {
+        t.sql = "tsql_div(" + (t.type.isInteger() ? l.sql : "CAST(" + l.sql + " AS REAL)") + "," + r.sql + ")";
+        if (!t.type.isInteger()) code = 'd';
+    } else if (op == "%") {
+        t.sql = "tsql_mod(" + l.sql + "," + r.sql + ")";
+    } else if (t.type.isInteger() && (op == "+" || op == "-" || op == "*")) {
+        t.sql = "tsql_int((" + l.sql + " " + op + " " + r.sql + "),'" + check + "')";
+    } else if (op == "^") {  // SQLite has no exclusive or
+        t.sql = "tsql_fold('^',''," + l.sql + "," + r.sql + ")";
+    } else {
+        t.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
+    }
+    if (fold) *fold = {true, code, "n:" + check, l.sql, r.sql};
+    return t;
+}
+
+namespace {
+
+// SQLite takes at most 127 arguments per call and parses nesting on a small stack:
+// long lists go as packs of packs, a shallow tree.
+constexpr std::size_t kFoldArgs = 100;
+
+std::string packed(std::vector<std::string> items) {
+    while (items.size() > kFoldArgs) {
+        std::vector<std::string> level;
+        for (std::size_t i = 0; i < items.size(); i += kFoldArgs) {
+            std::string call = "tsql_pack(";
+            for (std::size_t j = i; j < std::min(items.size(), i + kFoldArgs); ++j) {
+                if (j > i) call += ',';
+                call += items[j];
+            }
+            level.push_back(call + ")");
+        }
+        items = std::move(level);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += items[i];
+    }
+    return out;
+}
+
+// Operators chained from this many on are evaluated by one tsql_fold call.
+constexpr std::size_t kFoldFrom = 4;
+
+}  // namespace
+
+// a op b op c ...: the parser nests a chain to the left. The spine is walked without
+// recursion, and runs of steps of one kind become one tsql_fold call, so neither this
+// walk nor the SQL written grows deeper with the chain's length.
+Typed Translator::Impl::binaryChain(const Expr& top, Scope& scope) {
+    std::vector<const Expr*> spine;
+    const Expr* leaf = &top;
+    while (leaf->kind == ExprKind::Binary && leaf->args.size() == 2) {
+        spine.push_back(leaf);
+        leaf = leaf->args[0].get();
+    }
+    std::reverse(spine.begin(), spine.end());
+    bool folding = spine.size() >= kFoldFrom;
+    static const std::string hole = "\x01\x02qm_fold\x02\x01";  // the running fold in a step's SQL
+    struct Pending {
+        std::string key, ops;
+        std::vector<std::string> operands;
+    };
+    std::optional<Pending> pending;
+    auto render = [](const Pending& p) {
+        return "tsql_fold('" + std::string(p.ops) + "','" + (p.key.rfind("n:", 0) == 0 ? p.key.substr(2) : "") + "'," +
+               packed(p.operands) + ")";
+    };
+    auto fill = [&](std::string& sql, const std::string& with) {
+        std::size_t at = sql.find(hole);
+        if (at != std::string::npos) sql.replace(at, hole.size(), with);
+    };
+    Typed acc = expr(*leaf, scope);
+    for (const Expr* node : spine) {
+        Typed r = expr(*node->args[1], scope);
+        Typed l = acc;
+        if (pending) l.sql = hole;
+        FoldStep fs;
+        Typed t = binaryStep(node->op, std::move(l), std::move(r), node->line, folding ? &fs : nullptr);
+        if (pending && fs.foldable && fs.key == pending->key && fs.left == hole) {
+            pending->ops += fs.code;
+            pending->operands.push_back(fs.right);
+            acc = std::move(t);
+            acc.sql = hole;
+            continue;
+        }
+        if (pending) {
+            std::string done = render(*pending);
+            pending.reset();
+            fill(t.sql, done);
+            fill(fs.left, done);
+        }
+        if (fs.foldable) {
+            pending = Pending{fs.key, std::string(1, fs.code), {fs.left, fs.right}};
+            t.sql = hole;
+        }
+        acc = std::move(t);
+    }
+    if (pending) acc.sql = render(*pending);
+    return acc;
+}
+
+// a AND b AND c ... (or OR): AND and OR are associative, so a long chain is written as
+// a balanced tree of flat runs; SQLite still evaluates it from left to right.
+Typed Translator::Impl::logicChain(const Expr& top, Scope& scope) {
+    std::vector<const Expr*> rights;
+    const Expr* leaf = &top;
+    while (leaf->kind == top.kind && leaf->args.size() == 2) {
+        rights.push_back(leaf->args[1].get());
+        leaf = leaf->args[0].get();
+    }
+    std::reverse(rights.begin(), rights.end());
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    std::vector<std::string> items;
+    items.reserve(rights.size() + 1);
+    auto add = [&](const Expr& x) {
+        Typed a = expr(x, scope);
+        t.aggregate = t.aggregate || a.aggregate;
+        items.push_back(std::move(a.sql));
+    };
+    add(*leaf);
+    for (const Expr* x : rights) add(*x);
+    const char* sep = top.kind == ExprKind::And ? " AND " : " OR ";
+    constexpr std::size_t kRun = 32;
+    do {
+        std::vector<std::string> level;
+        for (std::size_t i = 0; i < items.size(); i += kRun) {
+            std::string run = "(";
+            for (std::size_t j = i; j < std::min(items.size(), i + kRun); ++j) {
+                if (j > i) run += sep;
+                run += items[j];
+            }
+            level.push_back(run + ")");
+        }
+        items = std::move(level);
+    } while (items.size() > 1);
+    t.sql = std::move(items[0]);
+    return t;
+}
+
 Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::Literal:
@@ -288,66 +503,13 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
         t.sql = "(" + std::string(e.op == "~" ? "~" : e.op) + a.sql + ")";
         return t;
     }
-    case ExprKind::Binary: {
-        Typed l = expr(*e.args[0], scope);
-        Typed r = expr(*e.args[1], scope);
-        Typed t;
-        t.aggregate = l.aggregate || r.aggregate;
-        bool lc = l.type.isCharacter() || l.isNull;
-        bool rc = r.type.isCharacter() || r.isNull;
-        if (e.op == "+" && lc && rc && !(l.isNull && r.isNull)) {
-            t.type = l.isNull ? r.type : r.isNull ? l.type : resultTypeOf('+', l.type, r.type);
-            t.sql = "(" + l.sql + " || " + r.sql + ")";
-            return t;
-        }
-        if (l.type.isCharacter() && r.type.isCharacter() && !l.isNull && !r.isNull) {
-            // only + is defined on two strings
-            const char* name = e.op == "-" ? "subtract" : e.op == "*" ? "multiply" : e.op == "/" ? "divide"
-                             : e.op == "%" ? "modulo" : nullptr;
-            std::string type = typeText(l.type);
-            if (name) error(8117, {type.substr(0, type.find('(')), name}, e.line);
-        }
-        if (l.isNull || r.isNull) {
-            t.type = l.isNull ? r.type : l.type;
-            if (t.type.id == TypeId::Unknown) t.type = SqlType{TypeId::Int};
-            t.sql = "NULL";
-            t.isNull = false;
-            return t;
-        }
-        if ((l.type.isDateTime() || r.type.isDateTime()) && (e.op == "+" || e.op == "-")) {
-            Typed& d = l.type.isDateTime() ? l : r;
-            Typed& n = l.type.isDateTime() ? r : l;
-            if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
-            t.type = d.type;
-            t.sql = "tsql_dateadd('day'," + (e.op == "-" ? "-(" + n.sql + ")" : n.sql) + "," + d.sql + ")";
-            return t;
-        }
-        t.type = resultTypeOf(e.op[0], l.type, r.type);
-        if (l.type.isCharacter()) l = convertTo(l, t.type, ConversionContext::Implicit, e.line);
-        if (r.type.isCharacter()) r = convertTo(r, t.type, ConversionContext::Implicit, e.line);
-        if (e.op == "/") {
-            t.sql = "tsql_div(" + (t.type.isInteger() ? l.sql : "CAST(" + l.sql + " AS REAL)") + "," + r.sql + ")";
-        } else if (e.op == "%") {
-            t.sql = "tsql_mod(" + l.sql + "," + r.sql + ")";
-        } else if (t.type.isInteger() && (e.op == "+" || e.op == "-" || e.op == "*")) {
-            t.sql = "tsql_int((" + l.sql + " " + e.op + " " + r.sql + "),'" + typeText(t.type) + "')";
-        } else {
-            t.sql = "(" + l.sql + " " + e.op + " " + r.sql + ")";
-        }
-        return t;
-    }
+    case ExprKind::Binary:
+        return binaryChain(e, scope);
     case ExprKind::Compare:
         return compare(e.op, expr(*e.args[0], scope), expr(*e.args[1], scope), e.line);
     case ExprKind::And:
-    case ExprKind::Or: {
-        Typed l = expr(*e.args[0], scope);
-        Typed r = expr(*e.args[1], scope);
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        t.aggregate = l.aggregate || r.aggregate;
-        t.sql = "(" + l.sql + (e.kind == ExprKind::And ? " AND " : " OR ") + r.sql + ")";
-        return t;
-    }
+    case ExprKind::Or:
+        return logicChain(e, scope);
     case ExprKind::Not: {
         Typed a = expr(*e.args[0], scope);
         a.sql = "(NOT " + a.sql + ")";

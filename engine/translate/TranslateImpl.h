@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmere::engine::translate {
@@ -86,6 +87,8 @@ struct Translator::Impl {
 
     std::string newAlias() { return "q" + std::to_string(++aliasCounter); }
     int addParam(const ParamRef& p);
+    std::unordered_map<std::string, int> paramIndex;  // parameter identity -> index in params
+    std::size_t paramsIndexed = 0;
     std::string paramSql(int index) const { return "?" + std::to_string(index + 1); }
 
     Typed expr(const ast::Expr& e, Scope& scope);
@@ -93,6 +96,15 @@ struct Translator::Impl {
     Typed column(const ast::Expr& e, Scope& scope);
     Typed call(const ast::Expr& e, Scope& scope);
     Typed compare(const std::string& op, Typed l, Typed r, int line);
+    struct FoldStep {
+        bool foldable = false;
+        char code = 0;          // the step's operator for tsql_fold
+        std::string key;        // steps of one key fold together
+        std::string left, right;  // the operands' SQL as the step uses them
+    };
+    Typed binaryStep(const std::string& op, Typed l, Typed r, int line, FoldStep* fold);
+    Typed binaryChain(const ast::Expr& e, Scope& scope);
+    Typed logicChain(const ast::Expr& e, Scope& scope);
     Typed convertTo(Typed t, const SqlType& to, ConversionContext ctx, int line, int style = -1);
     // An implicit conversion made only when the value is evaluated (a CASE branch, a COALESCE
     // argument): a literal is not converted while its parameters are bound.

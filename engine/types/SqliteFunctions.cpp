@@ -1,5 +1,6 @@
 // The TSQL_CI collation and the tsql_* functions (see SqliteFunctions.h).
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/AggregateState.h"
 
 #include "engine/Convert.h"
 #include "engine/Errors.h"
@@ -10,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <regex>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -136,6 +136,34 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     else resultValue(ctx, std::get<Value>(r));
 }
 
+// "<1-4 digits><sep><1-2 digits><same sep><1-4 digits><rest>" after leading blanks,
+// sep one of / . - : the date part of a styled date text. One pass, no backtracking.
+struct DateFields {
+    std::string_view first, second, third, rest;
+};
+
+bool scanDateFields(std::string_view s, DateFields& out) {
+    std::size_t i = 0, n = s.size();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < n && isSpace(s[i])) ++i;
+    auto digits = [&](std::size_t most, std::string_view& field) {
+        std::size_t start = i;
+        while (i < n && i - start < most && isDigit(s[i])) ++i;
+        field = s.substr(start, i - start);
+        return !field.empty();
+    };
+    if (!digits(4, out.first) || i >= n) return false;
+    char sep = s[i];
+    if (sep != '/' && sep != '.' && sep != '-') return false;
+    ++i;
+    if (!digits(2, out.second) || i >= n || s[i] != sep) return false;
+    ++i;
+    if (!digits(4, out.third)) return false;
+    out.rest = s.substr(i);
+    return true;
+}
+
 void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     SqlType toBuf, fromBuf;
@@ -166,12 +194,11 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         int base = style % 100;
         bool dmy = base == 3 || base == 4 || base == 5;
         bool ymd = base == 11;
-        static const std::regex kParts(R"(^\s*(\d{1,4})([/.-])(\d{1,2})\2(\d{1,4})(.*)$)");
-        std::smatch m;
-        if ((dmy || ymd) && std::regex_match(v.bytes, m, kParts)) {
-            std::string d = dmy ? m[1].str() : m[4].str();
-            std::string mo = m[3].str();
-            std::string y = dmy ? m[4].str() : m[1].str();
+        DateFields m;
+        if ((dmy || ymd) && scanDateFields(v.bytes, m)) {
+            std::string d(dmy ? m.first : m.third);
+            std::string mo(m.second);
+            std::string y(dmy ? m.third : m.first);
             if (y.size() <= 2) {
                 int yy = std::stoi(y);
                 y = std::to_string(yy < 50 ? 2000 + yy : 1900 + yy);
@@ -179,7 +206,7 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             if (d.size() <= 2 && y.size() == 4) {
                 if (d.size() == 1) d = "0" + d;
                 if (mo.size() == 1) mo = "0" + mo;
-                v = Value::fromText(y + "-" + mo + "-" + d + m[5].str());
+                v = Value::fromText(y + "-" + mo + "-" + d + std::string(m.rest));
             }
         }
     }
@@ -218,6 +245,157 @@ void fnConcatN(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) != SQLITE_NULL) s.append(textOf(argv[i]));
     resultText(ctx, s);
+}
+
+// ---- operator chains ----
+
+// tsql_pack(v, ...): the values as one list, handed to tsql_fold by pointer; packs
+// given as arguments are spliced in, so a long list is built as a shallow tree.
+constexpr const char* kPackType = "qm_pack";
+using Pack = std::vector<sqlite3_value*>;
+
+void freePack(void* p) {
+    auto* pack = static_cast<Pack*>(p);
+    for (sqlite3_value* v : *pack) sqlite3_value_free(v);
+    delete pack;
+}
+
+bool appendArgument(Pack& out, sqlite3_value* v) {
+    if (auto* inner = static_cast<Pack*>(sqlite3_value_pointer(v, kPackType))) {
+        for (sqlite3_value* x : *inner) {
+            sqlite3_value* d = sqlite3_value_dup(x);
+            if (!d) return false;
+            out.push_back(d);
+        }
+        return true;
+    }
+    sqlite3_value* d = sqlite3_value_dup(v);
+    if (!d) return false;
+    out.push_back(d);
+    return true;
+}
+
+void fnPack(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* pack = new Pack;
+    for (int i = 0; i < argc; ++i)
+        if (!appendArgument(*pack, argv[i])) {
+            freePack(pack);
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    sqlite3_result_pointer(ctx, pack, kPackType, freePack);
+}
+
+// One operand or running result of a chain, typed as SQLite types it.
+struct ChainValue {
+    int type = SQLITE_NULL;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL
+    std::int64_t i = 0;
+    double d = 0;
+    std::string text;
+    double real() const { return type == SQLITE_INTEGER ? static_cast<double>(i) : d; }
+};
+
+ChainValue chainOperand(sqlite3_value* v, bool asText) {
+    ChainValue c;
+    if (sqlite3_value_type(v) == SQLITE_NULL) return c;
+    if (asText) {
+        c.type = SQLITE_TEXT;
+        c.text = std::string(textOf(v));
+        return c;
+    }
+    c.type = sqlite3_value_numeric_type(v) == SQLITE_INTEGER ? SQLITE_INTEGER : SQLITE_FLOAT;
+    if (c.type == SQLITE_INTEGER) c.i = sqlite3_value_int64(v);
+    else c.d = sqlite3_value_double(v);
+    return c;
+}
+
+// tsql_fold('ops', 'type', v0, v1, ...): v0 ops[0] v1 ops[1] v2 ... from left to right,
+// each step as the translator would write it for two operands. ops: + - * as SQLite
+// computes them, then checked against 'type' when it is an integer type (8115, as
+// tsql_int); & | ^ bitwise; / and % as tsql_div and tsql_mod; d: / after CAST(left AS
+// REAL); c: || of two strings (NULL when either is NULL). The operands may be packs.
+void fnFold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    std::string_view ops = textOf(argv[0]);
+    std::string_view type = textOf(argv[1]);
+    Pack operands;
+    struct Free {
+        Pack& p;
+        ~Free() { for (sqlite3_value* v : p) sqlite3_value_free(v); }
+    } freeOperands{operands};
+    for (int i = 2; i < argc; ++i)
+        if (!appendArgument(operands, argv[i])) { sqlite3_result_error_nomem(ctx); return; }
+    if (operands.size() != ops.size() + 1) { sqlite3_result_error(ctx, "tsql_fold: operand count", -1); return; }
+    bool checked = type == "int" || type == "smallint" || type == "tinyint" || type == "bigint" || type == "bit";
+    __int128 lo = std::numeric_limits<std::int64_t>::min(), hi = std::numeric_limits<std::int64_t>::max();
+    if (type == "int") { lo = std::numeric_limits<std::int32_t>::min(); hi = std::numeric_limits<std::int32_t>::max(); }
+    else if (type == "smallint") { lo = -32768; hi = 32767; }
+    else if (type == "tinyint") { lo = 0; hi = 255; }
+    bool concat = !ops.empty() && ops[0] == 'c';
+    ChainValue acc = chainOperand(operands[0], concat);
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        char op = ops[k];
+        ChainValue r = chainOperand(operands[k + 1], op == 'c');
+        if (acc.type == SQLITE_NULL || r.type == SQLITE_NULL) {
+            acc = ChainValue{};
+            continue;
+        }
+        switch (op) {
+        case 'c':
+            acc.text += r.text;
+            break;
+        case '+': case '-': case '*':
+            if (acc.type == SQLITE_INTEGER && r.type == SQLITE_INTEGER) {
+                __int128 a = acc.i, b = r.i;
+                __int128 x = op == '+' ? a + b : op == '-' ? a - b : a * b;
+                bool fits = x >= std::numeric_limits<std::int64_t>::min() && x <= std::numeric_limits<std::int64_t>::max();
+                if (checked && (x < lo || x > hi)) { raiseSqliteError(ctx, makeError(8115, {"expression", type})); return; }
+                if (fits) acc.i = static_cast<std::int64_t>(x);
+                else { acc.type = SQLITE_FLOAT; acc.d = static_cast<double>(x); }
+            } else {
+                if (checked) { raiseSqliteError(ctx, makeError(8115, {"expression", type})); return; }
+                double a = acc.real(), b = r.real();
+                acc.d = op == '+' ? a + b : op == '-' ? a - b : a * b;
+                acc.type = SQLITE_FLOAT;
+            }
+            break;
+        case '&': case '|': case '^': {
+            auto whole = [](const ChainValue& v) {
+                return v.type == SQLITE_INTEGER ? v.i : static_cast<std::int64_t>(v.d);
+            };
+            std::int64_t a = whole(acc), b = whole(r);
+            acc.i = op == '&' ? (a & b) : op == '|' ? (a | b) : (a ^ b);
+            acc.type = SQLITE_INTEGER;
+            break;
+        }
+        case '/': case '%': case 'd': {
+            bool ints = op != 'd' && acc.type == SQLITE_INTEGER && r.type == SQLITE_INTEGER;
+            if (ints) {
+                if (r.i == 0) { raiseSqliteError(ctx, makeError(8134)); return; }
+                if (acc.i == std::numeric_limits<std::int64_t>::min() && r.i == -1) {
+                    if (op == '%') { acc.i = 0; break; }
+                    raiseSqliteError(ctx, makeError(8115, {"expression", "bigint"}));
+                    return;
+                }
+                acc.i = op == '%' ? acc.i % r.i : acc.i / r.i;
+            } else {
+                double a = acc.real(), b = r.real();
+                if (b == 0.0) { raiseSqliteError(ctx, makeError(8134)); return; }
+                acc.d = op == '%' ? std::fmod(a, b) : a / b;
+                acc.type = SQLITE_FLOAT;
+            }
+            break;
+        }
+        default:
+            sqlite3_result_error(ctx, "tsql_fold: operator", -1);
+            return;
+        }
+    }
+    switch (acc.type) {
+    case SQLITE_INTEGER: sqlite3_result_int64(ctx, acc.i); break;
+    case SQLITE_FLOAT: sqlite3_result_double(ctx, acc.d); break;
+    case SQLITE_TEXT: resultText(ctx, acc.text); break;
+    default: sqlite3_result_null(ctx);
+    }
 }
 
 void divide(sqlite3_context* ctx, sqlite3_value** argv, bool modulo) {
@@ -260,27 +438,7 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- aggregates ----
 
-// SQLite's aggregate memory is only 8-byte aligned, while __int128 and long double
-// want 16: the states are copied in and out of it rather than used in place.
-template <class T>
-class AggregateState {
-public:
-    AggregateState(sqlite3_context* ctx, bool create)
-        : p_(sqlite3_aggregate_context(ctx, create ? static_cast<int>(sizeof(T)) : 0)) {
-        if (p_) std::memcpy(&v_, p_, sizeof v_);
-    }
-    ~AggregateState() {
-        if (p_) std::memcpy(p_, &v_, sizeof v_);
-    }
-    AggregateState(const AggregateState&) = delete;
-    AggregateState& operator=(const AggregateState&) = delete;
-    explicit operator bool() const { return p_ != nullptr; }
-    T* operator->() { return &v_; }
-
-private:
-    void* p_;
-    T v_{};
-};
+using types::AggregateState;
 
 // Zero bytes are the empty state of each of these.
 struct AvgState {
@@ -969,6 +1127,8 @@ const Scalar kScalars[] = {
     {"tsql_int", 2, fnInt, true},
     {"tsql_concat", 2, fnConcat, true},
     {"tsql_concat_n", -1, fnConcatN, true},
+    {"tsql_pack", -1, fnPack, false},
+    {"tsql_fold", -1, fnFold, true},
     {"tsql_div", 2, fnDiv, true},
     {"tsql_mod", 2, fnMod, true},
     {"tsql_like", 2, fnLike, true},
