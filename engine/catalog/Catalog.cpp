@@ -231,7 +231,10 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
-        error = qmError(2714, {object->name});
+        int primary = rc & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) error = qmError(1222);
+        else if (primary == SQLITE_CONSTRAINT) error = qmError(2714, {object->name});
+        else error = internalError(sqlite3_errstr(rc));
         return false;
     }
     object->id = sqlite3_last_insert_rowid(db);

@@ -60,6 +60,10 @@ struct RuntimeError {
     bool caught = false;      // taken by an enclosing TRY block
 };
 
+// A COMMIT or ROLLBACK inside a trigger ended the transaction: the trigger stops,
+// and the statement that fired the outermost trigger ends the batch with 3609.
+struct TransactionEndedInTrigger {};
+
 struct Cursor {
     const ast::Stmt* declaration = nullptr;
     std::vector<ResultColumn> columns;
@@ -142,6 +146,8 @@ public:
     // borrow: text of variables is bound without a copy; the caller steps the statement
     // while no variable can change, and binds again before any later step.
     void bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& params, Frame& f, bool borrow = false);
+    void bind(sqlite3_stmt* st, const translate::Query& q, Frame& f, bool borrow = false);
+    void bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow);
     Value paramValue(const translate::ParamRef& p, Frame& f, SqlType* type);
     [[noreturn]] void sqliteFailure(int rc, const char* action, const catalog::Object* table,
                                     const Compiled* plan = nullptr, Frame* frame = nullptr);
@@ -197,7 +203,15 @@ public:
     bool nocount_ = false;
     bool xactAbort_ = false;  // SET XACT_ABORT ON: an error rolls the transaction back and ends the batch
     int trancount_ = 0;
-    bool tranRolledBack_ = false;
+    // SQLite's transaction is open exactly while trancount_ > 0 or a statement's
+    // savepoint began it: beganAt_ is that savepoint's depth (0: none). A statement
+    // run outside a transaction begins one (BEGIN IMMEDIATE) and commits it at its end,
+    // unless a BEGIN TRAN inside it (a trigger's) keeps it open.
+    int beganAt_ = 0;
+    int lockTimeoutMs_ = -1;  // SET LOCK_TIMEOUT; -1: wait up to options_.busyTimeoutMs
+    void applyLockTimeout();
+    void beginImmediate();      // BEGIN IMMEDIATE: the write lock now, waiting as LOCK_TIMEOUT says
+    void endTransaction(bool commit);  // COMMIT or ROLLBACK of SQLite's whole transaction
     std::int64_t rowcount_ = 0;
     int lastError_ = 0;
     std::uint64_t errorReports_ = 0;  // errors reported so far (a statement raised one when it moved)

@@ -71,6 +71,7 @@ void Engine::closeDatabase() {
     }
     database_.clear();
     trancount_ = 0;
+    beganAt_ = 0;
 }
 
 bool Engine::connect(const std::string& database, Message* error) {
@@ -88,7 +89,7 @@ bool Engine::connect(const std::string& database, Message* error) {
     }
     closeDatabase();
     db_ = db;
-    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
+    applyLockTimeout();
     sqlite3_extended_result_codes(db_, 1);
     registerSqliteExtensions(db_);
     registerEngineFunctions(db_, &functions_);
@@ -135,7 +136,41 @@ void Engine::exec(const std::string& sql) {
     if (rc != SQLITE_OK) sqliteFailure(rc, "", nullptr);
 }
 
+void Engine::applyLockTimeout() {
+    if (db_) sqlite3_busy_timeout(db_, lockTimeoutMs_ < 0 ? options_.busyTimeoutMs : lockTimeoutMs_);
+}
+
+void Engine::beginImmediate() {
+    sqlite3_stmt* st = internal("BEGIN IMMEDIATE");
+    int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+    if (st) sqlite3_reset(st);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+}
+
+void Engine::endTransaction(bool commit) {
+    beganAt_ = 0;
+    // temporary tables made inside the transaction go with a rollback
+    dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+    if (!commit) captureTables_.clear();
+    if (sqlite3_get_autocommit(db_)) return;
+    if (commit) {
+        sqlite3_stmt* st = internal("COMMIT");
+        int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+        if (st) sqlite3_reset(st);
+        if (rc == SQLITE_DONE) return;
+        execOk("ROLLBACK");
+        captureTables_.clear();
+        sqliteFailure(rc, "", nullptr);
+    }
+    execOk("ROLLBACK");
+    reloadCatalogIfChanged();
+}
+
 void Engine::savepoint(int depth) {
+    if (sqlite3_get_autocommit(db_)) {
+        beginImmediate();
+        beganAt_ = depth;
+    }
     sqlite3_stmt* st = internal("SAVEPOINT qm_s" + std::to_string(depth));
     int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
     if (st) sqlite3_reset(st);
@@ -143,13 +178,21 @@ void Engine::savepoint(int depth) {
 }
 
 void Engine::releaseSavepoint(int depth) {
+    if (sqlite3_get_autocommit(db_)) {  // a COMMIT or ROLLBACK inside ended the transaction
+        if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
     sqlite3_stmt* st = internal("RELEASE qm_s" + std::to_string(depth));
     int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
     if (st) sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
-        // A failed commit (another program holds the lock): undo and report.
         rollbackSavepoint(depth);
         sqliteFailure(rc, "", nullptr);
+    }
+    if (beganAt_ == depth) {
+        beganAt_ = 0;
+        // a BEGIN TRAN inside the statement keeps the transaction open
+        if (trancount_ == 0) endTransaction(true);
     }
 }
 
@@ -158,7 +201,10 @@ void Engine::rollbackSavepoint(int depth) {
     // (they may keep rows of earlier statements: clear them before next use)
     dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
     captureTables_.clear();
-    if (sqlite3_get_autocommit(db_)) return;
+    if (sqlite3_get_autocommit(db_)) {
+        if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
     std::string n = "qm_s" + std::to_string(depth);
     sqlite3_stmt* a = internal("ROLLBACK TO " + n);
     if (a) {
@@ -169,6 +215,10 @@ void Engine::rollbackSavepoint(int depth) {
     if (b) {
         sqlite3_step(b);
         sqlite3_reset(b);
+    }
+    if (beganAt_ == depth) {
+        beganAt_ = 0;
+        if (trancount_ == 0) endTransaction(false);
     }
 }
 

@@ -108,6 +108,7 @@ void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* ta
     int primary = rc & 0xff;
     std::string act = action && *action ? action : "INSERT";
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw RuntimeError{qmError(1222)};
+    if (primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG) throw RuntimeError{qmError(701), true};
     if (rc == SQLITE_CONSTRAINT_NOTNULL) {
         // "NOT NULL constraint failed: table.column"
         std::string col = err.substr(err.rfind('.') == std::string::npos ? 0 : err.rfind('.') + 1);
@@ -648,7 +649,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
             x.query.sql = make(tr, x.query);
         });
         BusyGuard busy(c);
-        bind(c.stmt, c.query.params, f);
+        bind(c.stmt, c.query, f);
         int rc = sqlite3_step(c.stmt);
         sqlite3_reset(c.stmt);
         if (rc != SQLITE_DONE) sqliteFailure(rc, action == 'I' ? "INSERT" : action == 'U' ? "UPDATE" : "DELETE", nullptr);
@@ -682,6 +683,12 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
         try {
             fl = runStatements(mod->create().body, tf);
             dropTableVariables(tf);
+        } catch (const TransactionEndedInTrigger&) {
+            dropTableVariables(tf);
+            triggerStack_.pop_back();
+            nocount_ = savedNocount;
+            if (!triggerStack_.empty()) throw;
+            throw RuntimeError{qmError(3609), true};
         } catch (...) {
             dropTableVariables(tf);
             triggerStack_.pop_back();
@@ -749,12 +756,12 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             sqlite3_stmt* toIns = internal("INSERT INTO temp." + translate::quoteIdent(ins) + " VALUES (" + placeholders + ")");
             sqlite3_stmt* toDel = internal("INSERT INTO temp." + translate::quoteIdent(del) + " VALUES (" + placeholders + ")");
             if (c.dml.action == 'U') {
-                bind(c.capture, c.dml.captureOld.params, f);
+                bind(c.capture, c.dml.captureOld, f);
                 while ((rc = sqlite3_step(c.capture)) == SQLITE_ROW) copyRow(c.capture, toDel, width);
                 sqlite3_reset(c.capture);
                 if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
             }
-            bind(c.stmt, c.dml.main.params, f);
+            bind(c.stmt, c.dml.main, f);
             sqlite3_stmt* target = c.dml.action == 'D' ? toDel : toIns;
             dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
             if (c.dml.action == 'U') dirtyCaptures_.insert(del);
@@ -767,7 +774,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         } else {
             // Variables' text is bound in place: every run binds all parameters again before
             // stepping, so what stays bound after the run is never read.
-            bind(c.stmt, c.dml.main.params, f, true);
+            bind(c.stmt, c.dml.main, f, true);
             rc = sqlite3_step(c.stmt);
             sqlite3_reset(c.stmt);
             if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
@@ -788,18 +795,12 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             }
         }
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
-        if (tranRolledBack_) {
-            tranRolledBack_ = false;
-            if (guarded) --savepointDepth_;
-            throw RuntimeError{qmError(3609), true, false, true};
-        }
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
         if (guarded) {
-            if (!tranRolledBack_) rollbackSavepoint(depth);
+            rollbackSavepoint(depth);
             if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
         }
-        tranRolledBack_ = false;
         sqlite3_reset(c.stmt);
         sqlite3_clear_bindings(c.stmt);
         throw;
@@ -835,6 +836,12 @@ void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const s
         try {
             fl = runStatements(mod->create().body, tf);
             dropTableVariables(tf);
+        } catch (const TransactionEndedInTrigger&) {
+            dropTableVariables(tf);
+            triggerStack_.pop_back();
+            nocount_ = savedNocount;
+            if (!triggerStack_.empty()) throw;
+            throw RuntimeError{qmError(3609), true};
         } catch (...) {
             dropTableVariables(tf);
             triggerStack_.pop_back();

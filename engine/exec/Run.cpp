@@ -197,6 +197,11 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
             m.server = options_.serverName;
             endBatchWithError(m, sink);
         }
+    } catch (const std::bad_alloc&) {
+        // a result too large for memory: the server's answer, and the session goes on
+        endBatchWithError(qmError(701), sink);
+    } catch (const TransactionEndedInTrigger&) {
+        endBatchWithError(qmError(3609), sink);
     } catch (const std::exception& e) {
         endBatchWithError(internalError(e.what()), sink);
     }
@@ -336,8 +341,8 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
     if (xactAbort_ && lastError_ != 0) {
         // SET XACT_ABORT ON: the whole transaction is undone and the batch ends
         if (trancount_ > 0 && savepointDepth_ == 0) {
-            execOk("ROLLBACK");
             trancount_ = 0;
+            endTransaction(false);
         }
         aborts = true;
     }
@@ -406,7 +411,10 @@ Compiled& Engine::compile(const ast::Stmt& s, int part, Frame& f, const std::fun
 }
 
 void Engine::prepare(Compiled& c) {
-    const std::string& sql = c.isDml ? c.dml.main.sql : c.query.sql;
+    translate::Query& main = c.isDml ? c.dml.main : c.query;
+    translate::numberParamsInOrder(main);
+    if (c.isDml) translate::numberParamsInOrder(c.dml.captureOld);
+    const std::string& sql = main.sql;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &c.stmt,
                            nullptr) != SQLITE_OK) {
         std::string err = sqlite3_errmsg(db_);
@@ -415,6 +423,16 @@ void Engine::prepare(Compiled& c) {
         if (auto m = decodeSqliteError(err)) throw RuntimeError{*m};
         if (err.find("misuse of aggregate") != std::string::npos || err.find("misuse of window") != std::string::npos)
             throw RuntimeError{qmError(147), true};
+        // limits of SQLite's reader: the server's own errors for a statement too big to compile
+        if (err.find("parser stack overflow") != std::string::npos ||
+            err.find("Expression tree is too large") != std::string::npos ||
+            err.find("too many terms in compound") != std::string::npos ||
+            err.find("too many arguments on function") != std::string::npos)
+            throw RuntimeError{qmError(191), true};
+        if (err.find("too many SQL variables") != std::string::npos || err.find("too many columns") != std::string::npos)
+            throw RuntimeError{qmError(8623), true};
+        if (err.find("string or blob too big") != std::string::npos || err.find("out of memory") != std::string::npos)
+            throw RuntimeError{qmError(701), true};
         if (err.find("no such table") != std::string::npos) {
             reloadCatalogIfChanged();
             throw RuntimeError{qmError(208, {err.substr(err.find(':') + 2)}), true};
@@ -498,41 +516,40 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
     return Value::null();
 }
 
+void Engine::bind(sqlite3_stmt* st, const translate::Query& q, Frame& f, bool borrow) {
+    if (q.order.empty()) {
+        bind(st, q.params, f, borrow);
+        return;
+    }
+    int count = sqlite3_bind_parameter_count(st);
+    for (std::size_t k = 0; k < q.order.size() && static_cast<int>(k) < count; ++k)
+        bindParam(st, static_cast<int>(k) + 1, q.params[q.order[k]], f, borrow);
+}
+
 void Engine::bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& params, Frame& f, bool borrow) {
     int count = sqlite3_bind_parameter_count(st);
     for (std::size_t i = 0; i < params.size(); ++i) {
         int index = static_cast<int>(i) + 1;
         if (index > count) break;
-        const translate::ParamRef& p = params[i];
-        if (!p.convert && p.kind == translate::ParamKind::Literal) {
-            bindValue(st, index, f.literals->values[p.slot], false);
-            continue;
-        }
-        if (p.kind == translate::ParamKind::Variable) {
-            // a variable's value is bound where it is, without a copy
-            auto it = f.vars.find(p.name);
-            if (it != f.vars.end()) {
-                const Variable& var = it->second;
-                if (!p.convert) {
-                    bindValue(st, index, var.value, !borrow);
-                    continue;
-                }
-                auto r = convertValue(var.value, var.type, p.to, p.context);
-                if (auto* m = std::get_if<Message>(&r)) {
-                    Message msg = *m;
-                    msg.line = p.line;
-                    RuntimeError e{msg};
-                    e.terminated = msg.number == 8152;
-                    throw e;
-                }
-                bindValue(st, index, std::get<Value>(r), true);
-                continue;
+        bindParam(st, index, params[i], f, borrow);
+    }
+}
+
+void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow) {
+    if (!p.convert && p.kind == translate::ParamKind::Literal) {
+        bindValue(st, index, f.literals->values[p.slot], false);
+        return;
+    }
+    if (p.kind == translate::ParamKind::Variable) {
+        // a variable's value is bound where it is, without a copy
+        auto it = f.vars.find(p.name);
+        if (it != f.vars.end()) {
+            const Variable& var = it->second;
+            if (!p.convert) {
+                bindValue(st, index, var.value, !borrow);
+                return;
             }
-        }
-        SqlType from;
-        Value v = paramValue(p, f, &from);
-        if (p.convert) {
-            auto r = convertValue(v, from, p.to, p.context);
+            auto r = convertValue(var.value, var.type, p.to, p.context);
             if (auto* m = std::get_if<Message>(&r)) {
                 Message msg = *m;
                 msg.line = p.line;
@@ -541,9 +558,23 @@ void Engine::bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& para
                 throw e;
             }
             bindValue(st, index, std::get<Value>(r), true);
-        } else {
-            bindValue(st, index, v, true);
+            return;
         }
+    }
+    SqlType from;
+    Value v = paramValue(p, f, &from);
+    if (p.convert) {
+        auto r = convertValue(v, from, p.to, p.context);
+        if (auto* m = std::get_if<Message>(&r)) {
+            Message msg = *m;
+            msg.line = p.line;
+            RuntimeError e{msg};
+            e.terminated = msg.number == 8152;
+            throw e;
+        }
+        bindValue(st, index, std::get<Value>(r), true);
+    } else {
+        bindValue(st, index, v, true);
     }
 }
 
@@ -633,7 +664,7 @@ Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& 
         c.query = tr.scalar(e, false, target);
     });
     BusyGuard busy(c);
-    bind(c.stmt, c.query.params, f);
+    bind(c.stmt, c.query, f);
     int rc = sqlite3_step(c.stmt);
     if (rc == SQLITE_ROW) v = columnValue(c.stmt, 0);
     if (rc == SQLITE_ROW) rc = sqlite3_step(c.stmt);
@@ -649,7 +680,7 @@ bool Engine::evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e,
         c.query = tr.scalar(e, true);
     });
     BusyGuard busy(c);
-    bind(c.stmt, c.query.params, f);
+    bind(c.stmt, c.query, f);
     int rc = sqlite3_step(c.stmt);
     bool result = rc == SQLITE_ROW && sqlite3_column_int(c.stmt, 0) != 0;
     if (rc == SQLITE_ROW) rc = sqlite3_step(c.stmt);
@@ -713,6 +744,13 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     case StmtKind::SetOption:
+        if (s.name == "lock_timeout" && s.expr) {
+            SqlType t;
+            SqlType target{TypeId::Int};
+            Value v = evaluate(s, 1, *s.expr, f, &target, &t);
+            lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
+            applyLockTimeout();
+        }
         if (s.name == "nocount") nocount_ = s.on;
         if (s.name == "xact_abort") xactAbort_ = s.on;
         if (s.name == "identity_insert") {
@@ -907,17 +945,19 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
 Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
     switch (s.kind) {
     case StmtKind::BeginTran:
-        if (trancount_ == 0) {
-            if (savepointDepth_ > 0) exec("SAVEPOINT qm_tran");
-            else exec("BEGIN");
-        }
+        // a statement's own transaction (a trigger's BEGIN TRAN) becomes the user's
+        if (trancount_ == 0 && sqlite3_get_autocommit(db_)) beginImmediate();
         ++trancount_;
         return Flow::Next;
     case StmtKind::Commit:
+        if (trancount_ == 0 && !triggerStack_.empty()) {  // the statement's own transaction
+            endTransaction(true);
+            throw TransactionEndedInTrigger{};
+        }
         if (trancount_ == 0) throw RuntimeError{qmError(3902)};
         if (--trancount_ == 0) {
-            if (savepointDepth_ > 0) exec("RELEASE qm_tran");
-            else exec("COMMIT");
+            endTransaction(true);
+            if (!triggerStack_.empty()) throw TransactionEndedInTrigger{};
         }
         return Flow::Next;
     case StmtKind::Rollback:
@@ -926,18 +966,11 @@ Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
             std::string err;
             if (execOk("ROLLBACK TO " + translate::quoteIdent("qm_user_" + lex::lower(s.name)), &err)) return Flow::Next;
         }
-        if (trancount_ == 0) throw RuntimeError{qmError(3903)};
+        if (trancount_ == 0 && triggerStack_.empty()) throw RuntimeError{qmError(3903)};
+        // everything since the outermost BEGIN TRAN, the running statements included
         trancount_ = 0;
-        if (savepointDepth_ > 0) {
-            execOk("ROLLBACK TO qm_tran");
-            execOk("RELEASE qm_tran");
-        } else {
-            execOk("ROLLBACK");
-        }
-        if (f.triggerObject) {
-            tranRolledBack_ = true;
-            throw RuntimeError{qmError(3609), true};
-        }
+        endTransaction(false);
+        if (!triggerStack_.empty()) throw TransactionEndedInTrigger{};
         return Flow::Next;
     case StmtKind::SaveTran:
         if (trancount_ == 0) {
@@ -1006,15 +1039,30 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
             x.query = tr.select(*c.declaration->select);
         });
         BusyGuard busy(q);
-        bind(q.stmt, q.query.params, f);
+        bind(q.stmt, q.query, f);
         c.rows.clear();
         c.columns = q.query.columns;
         int rc;
         int n = static_cast<int>(q.query.columns.size());
+        // the rows are kept in memory: past a budget the cursor is refused as the server
+        // refuses a query without memory (701), before the process runs out of it
+        constexpr std::uint64_t kCursorBytes = 512ull << 20;
+        std::uint64_t bytes = 0;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             std::vector<Value> row;
-            for (int i = 0; i < n; ++i) row.push_back(columnValue(q.stmt, i));
+            row.reserve(static_cast<std::size_t>(n));
+            bytes += sizeof(row) + static_cast<std::uint64_t>(n) * sizeof(Value);
+            for (int i = 0; i < n; ++i) {
+                row.push_back(columnValue(q.stmt, i));
+                bytes += row.back().bytes.capacity();
+            }
             c.rows.push_back(std::move(row));
+            if (bytes > kCursorBytes) {
+                sqlite3_reset(q.stmt);
+                c.rows.clear();
+                c.rows.shrink_to_fit();
+                throw RuntimeError{qmError(701), true};
+            }
         }
         sqlite3_reset(q.stmt);
         if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);

@@ -1168,6 +1168,11 @@ private:
                 } while (acceptOp(","));
                 expectOp(")");
                 s->values.push_back(std::move(row));
+                if (s->values.size() > 1000) {  // the server's limit, checked before reading on
+                    Message m = qmError(10738);
+                    m.line = static_cast<int>(peek().line);
+                    throw SyntaxError{m};
+                }
             } while (acceptOp(","));
         } else if (isKw("select") || isOp("(")) {
             s->select = parseSelect();
@@ -1388,6 +1393,8 @@ private:
         else if (acceptKw("off")) s->on = false;
         else if (peek().kind == Tok::Ident || peek().kind == Tok::Integer || peek().kind == Tok::Variable) {
             s->expr = parsePrimary();
+        } else if (isOp("-") || isOp("+")) {
+            s->expr = parseUnary();
         } else fail();
         return s;
     }

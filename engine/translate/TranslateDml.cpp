@@ -757,4 +757,44 @@ std::string Translator::insteadNew(const ast::Stmt& s, const catalog::Object& ta
     return sql;
 }
 
+void numberParamsInOrder(Query& q) {
+    if (q.params.size() < 64 || !q.order.empty()) return;
+    const std::string& in = q.sql;
+    std::string out;
+    out.reserve(in.size());
+    std::vector<int> order;
+    for (std::size_t i = 0; i < in.size();) {
+        char c = in[i];
+        if (c == '\'' || c == '"') {  // a string or a quoted name, doubled quotes inside
+            std::size_t j = i + 1;
+            while (j < in.size()) {
+                if (in[j] == c) {
+                    if (j + 1 < in.size() && in[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(in.size(), j + 1);
+            out.append(in, i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == '?') {
+            std::size_t j = i + 1;
+            long long n = 0;
+            while (j < in.size() && in[j] >= '0' && in[j] <= '9' && n <= static_cast<long long>(q.params.size()))
+                n = n * 10 + (in[j++] - '0');
+            if (j == i + 1 || n < 1 || n > static_cast<long long>(q.params.size())) return;  // not ours: leave it
+            order.push_back(static_cast<int>(n - 1));
+            out += '?';
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    q.sql = std::move(out);
+    q.order = std::move(order);
+}
+
 }  // namespace quillmere::engine::translate

@@ -129,6 +129,7 @@ struct Translator::Impl {
 
 std::string sqlLiteral(const Value& v);
 SqlType higherOf(const SqlType& a, const SqlType& b);
+std::string compoundSql(std::vector<std::string> members, std::vector<std::string> ops);
 void outerColumnRefs(const ast::Expr& e, std::vector<const ast::Expr*>& out);
 std::string typeText(const SqlType& t);
 

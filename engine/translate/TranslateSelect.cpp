@@ -4,6 +4,8 @@
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
+#include <algorithm>
+
 #include <set>
 
 namespace quillmere::engine::translate {
@@ -663,7 +665,8 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
         if (o.value.type.id == TypeId::Unknown) o.value.type = SqlType{TypeId::Int};
     // Each column takes the type of highest precedence among the members: a member
     // whose text must become a number (or a number text) is converted row by row.
-    std::string compound;
+    std::vector<std::string> members;
+    members.reserve(parts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) {
         std::string items;
         bool convert = false;
@@ -679,9 +682,9 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
             }
             items += (i ? ", " : "") + col.sql + " AS " + quoteIdent(partNames[k][i]);
         }
-        std::string part = convert ? "SELECT " + items + " FROM (" + parts[k] + ") AS qm_u" : parts[k];
-        compound += (k ? ops[k - 1] : std::string()) + part;
+        members.push_back(convert ? "SELECT " + items + " FROM (" + parts[k] + ") AS qm_u" : parts[k]);
     }
+    std::string compound = compoundSql(std::move(members), ops);
     if (!s.orderBy.empty()) {
         compound += " ORDER BY ";
         for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
@@ -701,6 +704,34 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
         }
     }
     return compound;
+}
+
+// SQLite takes at most 500 members in one compound SELECT: longer chains are cut
+// into compounds of compounds. UNION ALL and UNION alone are associative and go as
+// a shallow tree; a chain mixing operators keeps its order from the left.
+std::string compoundSql(std::vector<std::string> members, std::vector<std::string> ops) {
+    constexpr std::size_t kMembers = 400;
+    auto join = [&](std::size_t b, std::size_t e) {
+        std::string s;
+        for (std::size_t k = b; k < e; ++k) s += (k > b ? ops[k - 1] : std::string()) + members[k];
+        return s;
+    };
+    while (members.size() > kMembers) {
+        bool same = std::all_of(ops.begin(), ops.end(), [&](const std::string& o) { return o == ops.front(); });
+        if (same && (ops.front() == " UNION ALL " || ops.front() == " UNION ")) {
+            std::vector<std::string> level;
+            for (std::size_t b = 0; b < members.size(); b += kMembers)
+                level.push_back("SELECT * FROM (" + join(b, std::min(members.size(), b + kMembers)) + ")");
+            ops.assign(level.size() - 1, ops.front());
+            members = std::move(level);
+            continue;
+        }
+        std::string head = "SELECT * FROM (" + join(0, kMembers) + ")";
+        members.erase(members.begin(), members.begin() + kMembers);
+        members.insert(members.begin(), std::move(head));
+        ops.erase(ops.begin(), ops.begin() + (kMembers - 1));
+    }
+    return join(0, members.size());
 }
 
 SqlType higherOf(const SqlType& a, const SqlType& b) {

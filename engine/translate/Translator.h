@@ -36,6 +36,7 @@ struct ParamRef {
 struct Query {
     std::string sql;
     std::vector<ParamRef> params;           // params[i] binds ?(i+1)
+    std::vector<int> order;                 // after numberParamsInOrder: the k-th "?" binds params[order[k]]
     std::vector<ResultColumn> columns;      // SELECT: result columns
     std::vector<std::string> assignVars;    // SELECT @v = ...: variable of each column
     bool returnsRows = false;
@@ -107,6 +108,12 @@ private:
 
 // Quotes an identifier for SQLite.
 std::string quoteIdent(std::string_view name);
+
+// SQLite looks each numbered parameter ?N up in a list while it reads a statement,
+// which costs time in the square of their number: a query with many parameters has
+// them rewritten as plain "?" in order of appearance, with q.order saying which
+// parameter each one binds. Leaves a query with few parameters as it is.
+void numberParamsInOrder(Query& q);
 // The SQLite column declaration for a SQL Server type: affinity and collation.
 std::string sqliteColumnType(const SqlType& t);
 
