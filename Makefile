@@ -5,7 +5,7 @@ BUILD ?= build
 DATA_DIR := $(if $(QUILLMERE_DATA_DIR),$(QUILLMERE_DATA_DIR),$(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/quillmere)
 SQLCMD := $(BUILD)/tools/quillmere-sqlcmd
 
-.PHONY: all deps configure build test run sample-db bench clean
+.PHONY: all deps configure build test run sample-db bench fuzz clean
 
 all: build
 
@@ -34,6 +34,23 @@ sample-db: build
 
 run: sample-db
 	$(BUILD)/app/quillmere
+
+# `make fuzz FUZZ_TIME=600` runs the engine's fuzz target for that many seconds
+# (clang, libFuzzer, ASan + UBSan) at the lowest priority. Findings go to
+# $(FUZZ_BUILD)/findings; minimised, they belong in tests/fuzz/reproducers.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 300
+FUZZ_JOBS ?= 1
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQUILLMERE_FUZZ=ON \
+	  -DQUILLMERE_BUILD_GUI=OFF -DQUILLMERE_BUILD_BENCH=OFF
+	nice -n 10 cmake --build $(FUZZ_BUILD) --target quillmere_fuzz -j2
+	python3 tests/fuzz/make_corpus.py $(FUZZ_BUILD)/seeds
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
+	nice -n 19 $(FUZZ_BUILD)/tests/fuzz/quillmere_fuzz -max_total_time=$(FUZZ_TIME) -jobs=$(FUZZ_JOBS) \
+	  -workers=$(FUZZ_JOBS) -timeout=20 -rss_limit_mb=3072 -max_len=8192 -print_final_stats=1 \
+	  -dict=tests/fuzz/tsql.dict -artifact_prefix=$(FUZZ_BUILD)/findings/ \
+	  $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
 bench: build
 	$(BUILD)/bench/quillmere-bench

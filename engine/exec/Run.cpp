@@ -946,7 +946,14 @@ Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
     switch (s.kind) {
     case StmtKind::BeginTran:
         // a statement's own transaction (a trigger's BEGIN TRAN) becomes the user's
-        if (trancount_ == 0 && sqlite3_get_autocommit(db_)) beginImmediate();
+        if (trancount_ == 0 && sqlite3_get_autocommit(db_)) {
+            try {
+                beginImmediate();
+            } catch (RuntimeError& e) {
+                e.abortBatch = true;  // the rest of the batch counts on the transaction
+                throw;
+            }
+        }
         ++trancount_;
         return Flow::Next;
     case StmtKind::Commit:

@@ -1,0 +1,2 @@
+select avg(gmark) from score
+select avg(ccredit), sum(ccredit) from course
