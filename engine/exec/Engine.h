@@ -60,8 +60,9 @@ struct RuntimeError {
     bool caught = false;      // taken by an enclosing TRY block
 };
 
-// A COMMIT or ROLLBACK inside a trigger ended the transaction: the trigger stops,
-// and the statement that fired the outermost trigger ends the batch with 3609.
+// A COMMIT or ROLLBACK inside a trigger ended the transaction: the trigger runs to
+// its end, then the triggers around it stop and the statement that fired the
+// outermost one ends the batch with 3609.
 struct TransactionEndedInTrigger {};
 
 struct Cursor {
@@ -208,6 +209,11 @@ public:
     // run outside a transaction begins one (BEGIN IMMEDIATE) and commits it at its end,
     // unless a BEGIN TRAN inside it (a trigger's) keeps it open.
     int beganAt_ = 0;
+    bool tranEndedInTrigger_ = false;
+    // after the trigger body ran: 3609 (or unwinding to the outermost trigger) when it ended the transaction
+    void afterTriggerBody();
+    // ROLLBACK inside a trigger: inserted and deleted keep their rows
+    void keepTriggerRowsAcrossRollback();
     int lockTimeoutMs_ = -1;  // SET LOCK_TIMEOUT; -1: wait up to options_.busyTimeoutMs
     void applyLockTimeout();
     void beginImmediate();      // BEGIN IMMEDIATE: the write lock now, waiting as LOCK_TIMEOUT says

@@ -162,7 +162,82 @@ void Engine::endTransaction(bool commit) {
         captureTables_.clear();
         sqliteFailure(rc, "", nullptr);
     }
+    if (!triggerStack_.empty()) {
+        keepTriggerRowsAcrossRollback();
+        return;
+    }
     execOk("ROLLBACK");
+    reloadCatalogIfChanged();
+}
+
+void Engine::keepTriggerRowsAcrossRollback() {
+    // The rows of the triggers' pseudo-tables (temporary tables, part of the
+    // transaction) are read before the rollback and put back after it.
+    struct Kept {
+        std::string name, columns;
+        std::vector<std::vector<Value>> rows;
+    };
+    std::vector<Kept> kept;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db_,
+                       "SELECT name, sql FROM sqlite_temp_master WHERE type = 'table' AND "
+                       "(name LIKE 'qm\\_ins\\_%' ESCAPE '\\' OR name LIKE 'qm\\_del\\_%' ESCAPE '\\')",
+                       -1, &list, nullptr);
+    while (list && sqlite3_step(list) == SQLITE_ROW) {
+        Kept k;
+        k.name = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+        std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+        auto open = sql.find('(');
+        if (open == std::string::npos) continue;
+        k.columns = sql.substr(open);
+        kept.push_back(std::move(k));
+    }
+    sqlite3_finalize(list);
+    for (auto& k : kept) {
+        if (dirtyCaptures_.count(k.name) && !captureTables_.count(k.name)) continue;  // rows of an earlier statement
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, ("SELECT * FROM temp." + translate::quoteIdent(k.name)).c_str(), -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<Value> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(columnValueOf(sqlite3_column_value(st, i)));
+            k.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+    }
+    execOk("ROLLBACK");
+    captureTables_.clear();
+    for (const auto& k : kept) {
+        std::string table = "temp." + translate::quoteIdent(k.name);
+        execOk("CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(k.name) + " " + k.columns);
+        execOk("DELETE FROM " + table);
+        captureTables_.insert(k.name);
+        dirtyCaptures_.insert(k.name);
+        if (k.rows.empty()) continue;
+        std::string marks;
+        for (std::size_t i = 0; i < k.rows.front().size(); ++i) marks += i ? ",?" : "?";
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db_, ("INSERT INTO " + table + " VALUES (" + marks + ")").c_str(), -1, &ins, nullptr);
+        for (const auto& row : k.rows) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const Value& v = row[i];
+                int at = static_cast<int>(i) + 1;
+                switch (v.kind) {
+                case ValueKind::Null: sqlite3_bind_null(ins, at); break;
+                case ValueKind::Integer: sqlite3_bind_int64(ins, at, v.integer); break;
+                case ValueKind::Real: sqlite3_bind_double(ins, at, v.real); break;
+                case ValueKind::Text:
+                    sqlite3_bind_text(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                case ValueKind::Blob:
+                    sqlite3_bind_blob(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+            }
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+    }
     reloadCatalogIfChanged();
 }
 

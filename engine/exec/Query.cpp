@@ -687,15 +687,20 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
             dropTableVariables(tf);
             triggerStack_.pop_back();
             nocount_ = savedNocount;
-            if (!triggerStack_.empty()) throw;
-            throw RuntimeError{qmError(3609), true};
+            afterTriggerBody();
+            throw;
         } catch (...) {
             dropTableVariables(tf);
             triggerStack_.pop_back();
             nocount_ = savedNocount;
+            if (tranEndedInTrigger_) afterTriggerBody();
             throw;
         }
         triggerStack_.pop_back();
+        if (tranEndedInTrigger_) {
+            nocount_ = savedNocount;
+            afterTriggerBody();
+        }
         nocount_ = savedNocount;
         if (fl == Flow::Abort || fl == Flow::Caught) {
             RuntimeError e{Message{}, true};
@@ -811,6 +816,12 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     return Flow::Next;
 }
 
+void Engine::afterTriggerBody() {
+    if (!triggerStack_.empty()) throw TransactionEndedInTrigger{};  // the triggers around it stop too
+    tranEndedInTrigger_ = false;
+    throw RuntimeError{qmError(3609), true};
+}
+
 void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins,
                           const std::string& del) {
     for (catalog::Object* trig : catalog_.triggersOf(table.name, action)) {
@@ -840,15 +851,20 @@ void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const s
             dropTableVariables(tf);
             triggerStack_.pop_back();
             nocount_ = savedNocount;
-            if (!triggerStack_.empty()) throw;
-            throw RuntimeError{qmError(3609), true};
+            afterTriggerBody();
+            throw;
         } catch (...) {
             dropTableVariables(tf);
             triggerStack_.pop_back();
             nocount_ = savedNocount;
+            if (tranEndedInTrigger_) afterTriggerBody();
             throw;
         }
         triggerStack_.pop_back();
+        if (tranEndedInTrigger_) {
+            nocount_ = savedNocount;
+            afterTriggerBody();
+        }
         nocount_ = savedNocount;
         rowcount_ = savedRowcount;
         if (fl == Flow::Caught) {

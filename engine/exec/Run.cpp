@@ -201,6 +201,7 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
         // a result too large for memory: the server's answer, and the session goes on
         endBatchWithError(qmError(701), sink);
     } catch (const TransactionEndedInTrigger&) {
+        tranEndedInTrigger_ = false;
         endBatchWithError(qmError(3609), sink);
     } catch (const std::exception& e) {
         endBatchWithError(internalError(e.what()), sink);
@@ -485,7 +486,8 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
         const std::string& n = p.name;
         if (n == "@@rowcount") return Value::fromInteger(rowcount_);
         if (n == "@@error") return Value::fromInteger(lastError_);
-        if (n == "@@trancount") return Value::fromInteger(trancount_);
+        // a trigger runs inside its statement's transaction: at least 1 there
+        if (n == "@@trancount") return Value::fromInteger(triggerStack_.empty() ? trancount_ : std::max(trancount_, 1));
         if (n == "@@nestlevel") return Value::fromInteger(f.nestLevel);
         if (n == "@@spid") return Value::fromInteger(51);
         if (n == "@@datefirst") return Value::fromInteger(7);
@@ -959,12 +961,13 @@ Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
     case StmtKind::Commit:
         if (trancount_ == 0 && !triggerStack_.empty()) {  // the statement's own transaction
             endTransaction(true);
-            throw TransactionEndedInTrigger{};
+            tranEndedInTrigger_ = true;
+            return Flow::Next;
         }
         if (trancount_ == 0) throw RuntimeError{qmError(3902)};
         if (--trancount_ == 0) {
             endTransaction(true);
-            if (!triggerStack_.empty()) throw TransactionEndedInTrigger{};
+            if (!triggerStack_.empty()) tranEndedInTrigger_ = true;
         }
         return Flow::Next;
     case StmtKind::Rollback:
@@ -977,7 +980,7 @@ Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
         // everything since the outermost BEGIN TRAN, the running statements included
         trancount_ = 0;
         endTransaction(false);
-        if (!triggerStack_.empty()) throw TransactionEndedInTrigger{};
+        if (!triggerStack_.empty()) tranEndedInTrigger_ = true;  // the trigger goes on; 3609 at its end
         return Flow::Next;
     case StmtKind::SaveTran:
         if (trancount_ == 0) {

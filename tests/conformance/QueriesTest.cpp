@@ -178,5 +178,12 @@ TEST_F(Conformance, RecursiveCteStopsAtMaxRecursion) {
     });
 }
 
+TEST_F(Conformance, LongUnionAll) {
+    std::string sql = "select count(*) from (select 1 a";
+    for (int i = 0; i < 1000; ++i) sql += " union all select 1";
+    sql += ") t";
+    EXPECT_EQ(transcript(sql), "[1001] (1)");
+}
+
 }  // namespace
 }  // namespace qmconf

@@ -188,5 +188,19 @@ TEST_F(Conformance, ViewCheckOption) {
     });
 }
 
+TEST_F(Conformance, RollbackInTrigger) {
+    setup({"create table vt (v int)",
+           "create trigger t_veto on vt after insert as if exists (select * from inserted where v < 0) "
+           "begin rollback; raiserror('negative', 16, 1) end"});
+    check({
+        {"insert vt values (1); insert vt values (-1); print 'after'", "(1) E50000 E3609"},
+        {"select count(*), @@trancount from vt", "[1,0] (1)"},
+    });
+    // a trigger always runs inside a transaction: @@TRANCOUNT is 1 there even in autocommit mode
+    setup({"create table tc (a int)", "create table tcl (n int)",
+           "create trigger tc_i on tc after insert as insert tcl select @@trancount"});
+    check({{"insert tc values (1); begin tran; insert tc values (2); commit; select n from tcl", "(1) (1) (1) (1) [1;1] (2)"}});
+}
+
 }  // namespace
 }  // namespace qmconf

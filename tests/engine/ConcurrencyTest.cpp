@@ -36,7 +36,7 @@ int childWork(const std::filesystem::path& dir, int transactions, int id) {
 
 TEST_F(Concurrency, FourProcessesReadThenWriteWithoutFailureOrLoss) {
     ok("create table c (n int primary key, who int)");
-    constexpr int kProcesses = 4, kEach = 60;
+    constexpr int kProcesses = 4, kEach = 250;
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
         pid_t pid = ::fork();

@@ -20,6 +20,7 @@ namespace {
 // Keeps what a check needs and nothing else (rows are only counted).
 class Sink : public ResultSink {
 public:
+    std::string_view script;  // words the user typed may come back in a message
     std::string problem;
     std::string firstCell;
     std::int64_t rows = 0;
@@ -44,7 +45,7 @@ public:
             "integer overflow", "tsql_", "qm_",
         };
         for (const char* t : kSqliteTexts)
-            if (m.text.find(t) != std::string::npos && problem.empty())
+            if (m.text.find(t) != std::string::npos && script.find(t) == std::string_view::npos && problem.empty())
                 problem = "message " + std::to_string(m.number) + " carries SQLite's text: " + m.text.substr(0, 300);
     }
 };
@@ -102,6 +103,7 @@ std::string ScriptCheck::run(std::string_view script) {
     if (!session) return "cannot open the copy: " + err.text;
     auto* engine = dynamic_cast<exec::Engine*>(session.get());
     Sink sink;
+    sink.script = script;
     auto consistent = [&](const std::string& after) -> std::string {
         if (!sink.problem.empty()) return sink.problem + " (" + after + ")";
         if (engine->db_) {
