@@ -1056,7 +1056,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         int n = static_cast<int>(q.query.columns.size());
         // the rows are kept in memory: past a budget the cursor is refused as the server
         // refuses a query without memory (701), before the process runs out of it
-        constexpr std::uint64_t kCursorBytes = 512ull << 20;
+        constexpr std::uint64_t kCursorBytes = 256ull << 20;
         std::uint64_t bytes = 0;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             std::vector<Value> row;

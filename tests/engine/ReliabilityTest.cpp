@@ -205,5 +205,17 @@ TEST_F(Reliability, HugeTextsAreHandledOrRefused) {
     EXPECT_EQ(scalar("select 1"), "1");
 }
 
+TEST_F(Reliability, ResultTooLargeForMemoryIs701) {
+    ok("create table r (n int)");
+    ok("insert r values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+    // a static cursor keeps its rows: 1,000 rows of a megabyte each is refused, not a crash
+    RecordingSink s = run("declare c cursor for select replicate(cast('x' as varchar(max)), 1000000) "
+                          "from r a cross join r b cross join r c; open c");
+    EXPECT_EQ(s.errorNumbers(), (std::vector<int>{701})) << s.allText();
+    // and the session goes on
+    EXPECT_EQ(scalar("select count(*) from r"), "10");
+    ok("declare c cursor for select n from r; open c; fetch next from c; close c; deallocate c");
+}
+
 }  // namespace
 }  // namespace qmtest
