@@ -6,12 +6,14 @@
 #include "forms/common/Listings.h"
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
+#include "forms/common/Program.h"
 #include "forms/common/SqlText.h"
 #include "forms/common/Style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,6 +76,9 @@ fStudentlaws::fStudentlaws() : TaskForm("fStudentlaws", QStringLiteral("修改�
     Command12 = makeButton(Frame4, "Command12", QStringLiteral("code"), {2640, 2400, 615, 375}, green);
     cmdDelete = makeButton(Frame4, "cmdDelete", QStringLiteral("删除"), {3600, 2400, 2175, 375}, green);
     Command13 = makeButton(Frame4, "Command13", QStringLiteral("code"), {6120, 2400, 615, 375}, green);
+    const QIcon arrow(loadPicture(QStringLiteral("button_go.gif")));   // the buttons' small picture
+    for (QPushButton* pictured : {Command1, Command3, cmdDelete})
+        pictured->setIcon(arrow);
     cmdDelete1 = makeButton(Frame4, "cmdDelete1", QStringLiteral("返回"), {6960, 2400, 2055, 375}, rgb(0x80FF80));
 
     LBOld = makeLabel(this, "LBOld", QString(), {4200, 4800, 855, 375});

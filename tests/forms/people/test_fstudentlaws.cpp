@@ -145,6 +145,9 @@ private slots:
         QVERIFY(field<QGroupBox>("Frame6")->isVisible());
         for (const char* listing : kListings)
             QVERIFY(!field<QPlainTextEdit>(listing)->isVisible());
+        for (const char* pictured : {"Command1", "Command3", "cmdDelete"})
+            QVERIFY2(!field<QPushButton>(pictured)->icon().isNull(), pictured);
+        QVERIFY(field<QPushButton>("Command2")->icon().isNull());
     }
 
     void fieldsAreNamedByTheirLabels()
