@@ -13,6 +13,8 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -38,6 +40,25 @@ inline void clickOn(QObject* form, const char* name)
     auto* b = child<QPushButton>(form, QString::fromUtf8(name));
     QVERIFY2(b, name);
     QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Types into a box or a combo's text as a user would, replacing what it held
+// (Chinese text arrives whole, as from an input method).
+inline void typeInto(QObject* form, const char* name, const QString& text)
+{
+    QWidget* w = child<QWidget>(form, QString::fromUtf8(name));
+    QLineEdit* box = qobject_cast<QLineEdit*>(w);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        box = c->lineEdit();
+    QVERIFY2(box, name);
+    box->clear();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(box, text);
+    else
+        box->insert(text);
 }
 
 inline QStringList gridColumn(forms::DataGrid* grid, int column)

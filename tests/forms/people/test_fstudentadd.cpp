@@ -38,24 +38,7 @@ class FStudentADDTest : public QObject {
     }
     QComboBox* combo(const char* name) { return field<QComboBox>(name); }
     DataGrid* grid() { return form->DataGrid1; }
-    // Types into a box or a combo's text as a user would, replacing what it held
-    // (Chinese text arrives whole, as from an input method).
-    void type(const char* name, const QString& text)
-    {
-        QWidget* w = test::child<QWidget>(form, QString::fromUtf8(name));
-        QLineEdit* box = qobject_cast<QLineEdit*>(w);
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            box = c->lineEdit();
-        QVERIFY2(box, name);
-        box->clear();
-        bool ascii = true;
-        for (QChar c : text)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(box, text);
-        else
-            box->insert(text);
-    }
+    void type(const char* name, const QString& text) { test::typeInto(form, name, text); }
     QString studentCount() { return test::scalar("select count(*) from student"); }
 
 private slots:

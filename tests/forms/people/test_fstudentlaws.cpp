@@ -65,24 +65,7 @@ class fStudentlawsTest : public QObject {
             values << text(name);
         return values;
     }
-    // Types into a box or a combo's text as a user would, replacing what it held
-    // (Chinese text arrives whole, as from an input method).
-    void type(const char* name, const QString& value)
-    {
-        QWidget* w = field<QWidget>(name);
-        QLineEdit* box = qobject_cast<QLineEdit*>(w);
-        if (auto* c = qobject_cast<QComboBox*>(w))
-            box = c->lineEdit();
-        QVERIFY2(box, name);
-        box->clear();
-        bool ascii = true;
-        for (QChar c : value)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(box, value);
-        else
-            box->insert(value);
-    }
+    void type(const char* name, const QString& value) { test::typeInto(form, name, value); }
     // Finds a student by number: the first row lands in the modify area.
     void findNumber(const QString& sno)
     {
