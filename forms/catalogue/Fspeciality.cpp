@@ -1,7 +1,6 @@
 #include "forms/catalogue/Fspeciality.h"
 
 #include "forms/common/Controls.h"
-#include "forms/common/DataGrid.h"
 #include "forms/common/GridRowDelete.h"
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"

@@ -294,6 +294,16 @@ private slots:
         QCOMPARE(test::scalar("select spname from speciality where spno='02001'").trimmed(), QString("应用数学"));
         QVERIFY(!form->rs.hasPendingChanges());
         QVERIFY(form->rsstate);
+        // The current row stays on the deleted one: a second delete without
+        // choosing a row deletes nothing and says why.
+        QVERIFY(!grid()->currentIndex().isValid());
+        boxes.answerNext(vbYes);
+        click("cmdDelete");
+        QCOMPARE(boxes.count(), 3);
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+        QVERIFY2(boxes.last().text.contains("当前的记录"), qPrintable(boxes.last().text));
+        QCOMPARE(specialities(), QString("2"));
+        QCOMPARE(grid()->model()->rowCount(), 2);
     }
 
     // The edit buttons without a result, on an empty result, and a No.
