@@ -12,6 +12,7 @@
 #include "forms/common/Style.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 #include "tests/forms/support/TypeText.h"
 
@@ -41,12 +42,7 @@ class FuserTest : public QObject {
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     QString cell(int r, int c) { return grid()->index(r, c).data().toString(); }
 
-    void click(const char* name)
-    {
-        QPushButton* b = child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     void fill(const QString& id, const QString& pwd, const QString& rule)
     {
         box("Text1")->clear();
@@ -86,51 +82,31 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FuserTest", {"insert into userSystem values ('admin', 'admin', '管理员')",
-                          "insert into userSystem values ('bob', 'b1', '教师')",
-                          "insert into userSystem values ('carol', 'c1', '学生')"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("fuser"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "fuser",
+                                  {
+                                      "insert into userSystem values ('admin', 'admin', '管理员')",
+                                      "insert into userSystem values ('bob', 'b1', '教师')",
+                                      "insert into userSystem values ('carol', 'c1', '学生')",
+                                  });
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("fuser"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("fuser"); }
 
     void designAndLoad()
     {
         QCOMPARE(form->windowTitle(), QString("用户管理"));
-        auto* title = child<QLabel>(form, "Label1");
-        QCOMPARE(title->text(), QString("用户管理"));
-        QCOMPARE(title->font().pointSizeF(), 36.0);
-        QVERIFY(!title->font().bold());
-        QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QCOMPARE(title->geometry(), twRect(2880, 480, 7695, 735));
+        test::checkTitle(form, "用户管理", 36, false, {2880, 480, 7695, 735});
         auto* frame = child<QGroupBox>(form, "Frame1");
         QCOMPARE(frame->title(), QString());
         QCOMPARE(frame->palette().color(QPalette::Window), rgb(0xC0FFC0));
         QCOMPARE(frame->geometry(), twRect(1800, 1440, 9855, 2895));
-        struct Button {
-            const char* name;
-            const char* caption;
-            Tw place;
-        } buttons[] = {
-            {"Command1", "增加", {1320, 2160, 1335, 375}}, {"Command2", "修改", {3120, 2160, 1335, 375}},
-            {"Command3", "删除", {4800, 2160, 1335, 375}}, {"Command4", "显示", {6360, 2160, 1335, 375}},
-            {"Command5", "返回", {8040, 2160, 1455, 375}},
-        };
-        for (const Button& b : buttons) {
-            auto* w = child<QPushButton>(form, b.name);
-            QVERIFY2(w && w->parentWidget() == frame, b.name);
-            QCOMPARE(w->text(), QString::fromUtf8(b.caption));
-            QCOMPARE(w->geometry(), twRect(b.place.left, b.place.top, b.place.width, b.place.height));
-            QVERIFY(w->styleSheet().contains("#c0ffc0"));
-        }
+        const QColor green = rgb(0xC0FFC0);
+        test::checkButtons(form, {
+                                     {"Command1", "Frame1", "增加", {1320, 2160, 1335, 375}, green},
+                                     {"Command2", "Frame1", "修改", {3120, 2160, 1335, 375}, green},
+                                     {"Command3", "Frame1", "删除", {4800, 2160, 1335, 375}, green},
+                                     {"Command4", "Frame1", "显示", {6360, 2160, 1335, 375}, green},
+                                     {"Command5", "Frame1", "返回", {8040, 2160, 1455, 375}, green},
+                                 });
         // Fields: announced by their labels, found by their names.
         for (auto [name, label] : {std::pair{"Text1", "用户ID"}, {"Text2", "密码"}, {"Combo1", "身份"}}) {
             QWidget* w = child<QWidget>(form, name);
@@ -147,32 +123,10 @@ private slots:
         QVERIFY(role()->isEditable());
         QCOMPARE(role()->currentText(), QString());
         QCOMPARE(form->DataGrid1->geometry(), twRect(1800, 4320, 9855, 3975));
-        // Load: nothing open, the grid empty, edits held until saved.
-        QVERIFY(!form->rsstate);
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
-        QCOMPARE(grid()->rowCount(), 0);
-        QVERIFY(mdi::windowOf(form)->isMaximized());
+        test::checkLoadedWithBatchEdits(form);
     }
 
-    void opensFromItsMenuEntryAndItsPicture()
-    {
-        for (int way = 0; way < 2; ++way) {
-            form->unload();
-            QApplication::processEvents();
-            QVERIFY(!mdi::find("fuser"));
-            if (way == 0) {
-                main->menuEntry("添加用户")->trigger();
-            } else {
-                auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-                QVERIFY(menu);
-                QTest::mouseClick(menu->image(2), Qt::LeftButton, {}, QPoint(5, 5));
-            }
-            form = qobject_cast<TaskForm*>(mdi::find("fuser"));
-            QVERIFY(form);
-            QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(form));
-            QVERIFY(mdi::windowOf(form)->isMaximized());
-        }
-    }
+    void opensFromItsMenuEntryAndItsPicture() { test::checkOpensFromMenuAndPicture(form, "添加用户", 2); }
 
     void add_data()
     {

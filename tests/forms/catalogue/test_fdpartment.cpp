@@ -12,6 +12,7 @@
 #include "forms/common/Style.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 #include "tests/forms/support/TypeText.h"
 
@@ -45,12 +46,7 @@ class FdpartmentTest : public QObject {
     QString cell(int r, int c) { return grid()->index(r, c).data().toString().trimmed(); }
     int gridRow() { return form->DataGrid1->currentIndex().row(); }
 
-    void click(const char* name)
-    {
-        QPushButton* b = child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     void type(const char* name, const QString& text)
     {
         QWidget* w = box(name);
@@ -91,65 +87,42 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FdpartmentTest", {"insert into dpartment values ('01', '计算机系', null)",
-                               "insert into dpartment values ('02', '电子系', '电子与通信')",
-                               "insert into dpartment values ('03', '电子系', '第二个同名系')",
-                               "insert into speciality values ('01001', '计算机科学与技术', '01')",
-                               "insert into speciality values ('02001', '通信工程', '02')",
-                               "insert into teacher (tno, tname, dpno) values ('101', '王老师', '01')",
-                               "insert into teacher (tno, tname, dpno) values ('102', '李老师', '01')"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("Fdpartment"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "Fdpartment",
+                                  {
+                                      "insert into dpartment values ('01', '计算机系', null)",
+                                      "insert into dpartment values ('02', '电子系', '电子与通信')",
+                                      "insert into dpartment values ('03', '电子系', '第二个同名系')",
+                                      "insert into speciality values ('01001', '计算机科学与技术', '01')",
+                                      "insert into speciality values ('02001', '通信工程', '02')",
+                                      "insert into teacher (tno, tname, dpno) values ('101', '王老师', '01')",
+                                      "insert into teacher (tno, tname, dpno) values ('102', '李老师', '01')",
+                                  });
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("Fdpartment"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("Fdpartment"); }
 
     void designAndLoad()
     {
         QCOMPARE(form->windowTitle(), QString("系部表"));
-        auto* title = child<QLabel>(form, "Label1");
-        QCOMPARE(title->text(), QString("系部表管理"));
-        QCOMPARE(title->font().pointSizeF(), 24.0);
-        QVERIFY(title->font().bold());
-        QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        test::checkTitle(form, "系部表管理", 24, true, {3360, 240, 9375, 735});
         for (auto [name, caption] : {std::pair{"Frame1", "添加"}, {"Fdpartment", "查询"}, {"Frame3", "修改"}}) {
             auto* f = child<QGroupBox>(form, name);
             QVERIFY2(f, name);
             QCOMPARE(f->title(), QString::fromUtf8(caption));
             QCOMPARE(f->palette().color(QPalette::Window), rgb(0xC0FFC0));
         }
-        struct Button {
-            const char* name;
-            const char* frame;
-            const char* caption;
-            Tw place;
-        } buttons[] = {
-            {"cmdADD", "Frame1", "添加", {1320, 1920, 1695, 375}},
-            {"cmdAllShow", "Frame1", "全显示", {3480, 1920, 1935, 375}},
-            {"cmdBack", "Frame1", "返回", {6480, 1920, 1695, 375}},
-            {"cmdFindNo", "Fdpartment", "查询", {6600, 360, 1695, 375}},
-            {"cmdFindName", "Fdpartment", "查询", {6600, 1560, 1695, 375}},
-            {"cmdUpdata", "Frame3", "修改", {6840, 1080, 1695, 420}},
-            {"cmdDelete", "Frame3", "删除", {6840, 1560, 1695, 420}},
-            {"cmdback1", "Frame3", "返回", {6840, 2160, 1695, 420}},
-            {"cmdMoveNext", "Frame3", "下一条", {6840, 3000, 1695, 375}},
-            {"Command1", "Frame3", "上一条", {6840, 3600, 1695, 375}},
-        };
-        for (const Button& b : buttons) {
-            auto* w = child<QPushButton>(form, b.name);
-            QVERIFY2(w, b.name);
-            QCOMPARE(w->parentWidget()->objectName(), QString(b.frame));
-            QCOMPARE(w->text(), QString::fromUtf8(b.caption));
-            QCOMPARE(w->geometry(), twRect(b.place.left, b.place.top, b.place.width, b.place.height));
-            QVERIFY(w->styleSheet().contains("#c0ffc0"));
-        }
+        const QColor green = rgb(0xC0FFC0);
+        test::checkButtons(form, {
+                                     {"cmdADD", "Frame1", "添加", {1320, 1920, 1695, 375}, green},
+                                     {"cmdAllShow", "Frame1", "全显示", {3480, 1920, 1935, 375}, green},
+                                     {"cmdBack", "Frame1", "返回", {6480, 1920, 1695, 375}, green},
+                                     {"cmdFindNo", "Fdpartment", "查询", {6600, 360, 1695, 375}, green},
+                                     {"cmdFindName", "Fdpartment", "查询", {6600, 1560, 1695, 375}, green},
+                                     {"cmdUpdata", "Frame3", "修改", {6840, 1080, 1695, 420}, green},
+                                     {"cmdDelete", "Frame3", "删除", {6840, 1560, 1695, 420}, green},
+                                     {"cmdback1", "Frame3", "返回", {6840, 2160, 1695, 420}, green},
+                                     {"cmdMoveNext", "Frame3", "下一条", {6840, 3000, 1695, 375}, green},
+                                     {"Command1", "Frame3", "上一条", {6840, 3600, 1695, 375}, green},
+                                 });
         // Text boxes: frame, length limit, and the label a screen reader announces.
         struct Field {
             const char* name;
@@ -175,12 +148,9 @@ private slots:
         QCOMPARE(form->DataGrid1->parentWidget()->objectName(), QString("Frame3"));
         QCOMPARE(form->DataGrid1->geometry(), twRect(120, 2760, 6375, 2055));
         // Load: nothing open, the number box off, its box clear, the stored number hidden.
-        QVERIFY(!form->rsstate);
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
+        test::checkLoadedWithBatchEdits(form);
         QCOMPARE(area(), QString("|off||||clear"));
         QVERIFY(lbold()->isHidden());
-        QCOMPARE(grid()->rowCount(), 0);
-        QVERIFY(mdi::windowOf(form)->isMaximized());
     }
 
     void boxesRefuseTooLongInput()
@@ -196,25 +166,7 @@ private slots:
         QCOMPARE(memo("Text8")->toPlainText().size(), 50);
     }
 
-    void opensFromItsMenuEntryAndItsPicture()
-    {
-        for (int way = 0; way < 2; ++way) {
-            form->unload();
-            QApplication::processEvents();
-            QVERIFY(!mdi::find("Fdpartment"));
-            if (way == 0) {
-                main->menuEntry("系部设置管理")->trigger();
-            } else {
-                auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-                QVERIFY(menu);
-                QTest::mouseClick(menu->image(6), Qt::LeftButton, {}, QPoint(5, 5));
-            }
-            form = qobject_cast<TaskForm*>(mdi::find("Fdpartment"));
-            QVERIFY(form);
-            QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(form));
-            QVERIFY(mdi::windowOf(form)->isMaximized());
-        }
-    }
+    void opensFromItsMenuEntryAndItsPicture() { test::checkOpensFromMenuAndPicture(form, "系部设置管理", 6); }
 
     // Each check refuses in its order; the memo may be empty.
     void add_data()
