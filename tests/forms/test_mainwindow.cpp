@@ -174,6 +174,7 @@ private slots:
         QVERIFY(f);
         auto* box = f->findChild<QLineEdit*>();
         QVERIFY(box);
+        box->setText(QStringLiteral("abc"));
         QApplication::setActiveWindow(main);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
