@@ -62,8 +62,6 @@ private slots:
         for (const char* n : kTaskForms)
             if (!mdi::isRegistered(n))
                 mdi::registerForm(n, [n] { return new StandInForm(n); });
-        // The task forms that are built read the database when they load.
-        QCOMPARE(test::createDatabase("MainWindowTest"), QString());
         main = MDIFormSMSystem::instance();
         main->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(main));
