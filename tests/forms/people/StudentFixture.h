@@ -1,23 +1,17 @@
-// What the student forms' tests share: the fixture rows, clicking a control by
-// name, reading the grid, and opening a form from its menu entry and picture.
+// What the student forms' tests share: the fixture rows, typing into a box by
+// name, reading the grid.
 #pragma once
 
-#include "forms/access/FMDIlogin.h"
-#include "forms/access/MDIFormSMSystem.h"
-#include "forms/common/ChildForm.h"
+#include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
-#include "forms/common/ImageBox.h"
-#include "forms/common/Mdi.h"
+#include "forms/common/Twips.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAbstractItemModel>
-#include <QAction>
-#include <QApplication>
+#include <initializer_list>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPushButton>
 
 namespace quillmere::test {
 
@@ -35,15 +29,7 @@ inline QStringList studentFixture()
             "insert into score values ('0401001', '1', 55)"};
 }
 
-inline void clickOn(QObject* form, const char* name)
-{
-    auto* b = child<QPushButton>(form, QString::fromUtf8(name));
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Types into a box or a combo's text as a user would, replacing what it held
-// (Chinese text arrives whole, as from an input method).
+// Types into a box or a combo's text as a user would, replacing what it held.
 inline void typeInto(QObject* form, const char* name, const QString& text)
 {
     QWidget* w = child<QWidget>(form, QString::fromUtf8(name));
@@ -52,13 +38,24 @@ inline void typeInto(QObject* form, const char* name, const QString& text)
         box = c->lineEdit();
     QVERIFY2(box, name);
     box->clear();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(box, text);
-    else
-        box->insert(text);
+    typeText(box, text);
+}
+
+// A control as designed: the object name of what holds it, its place and size.
+struct PlaceDesign {
+    const char* name;
+    const char* parent;
+    forms::Tw place;
+};
+
+inline void checkPlaces(const QWidget* form, std::initializer_list<PlaceDesign> controls)
+{
+    for (const PlaceDesign& c : controls) {
+        auto* w = child<QWidget>(form, QString::fromUtf8(c.name));
+        QVERIFY2(w, c.name);
+        QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(c.parent));
+        QCOMPARE(w->geometry(), forms::twRect(c.place.left, c.place.top, c.place.width, c.place.height));
+    }
 }
 
 inline QStringList gridColumn(forms::DataGrid* grid, int column)
@@ -76,34 +73,6 @@ inline QStringList gridHeadings(forms::DataGrid* grid)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         h << grid->model()->headerData(c, Qt::Horizontal).toString();
     return h;
-}
-
-// The menu entry and the picture of the function menu both open the form,
-// maximized and in front. The form is unloaded afterwards.
-inline void checkOpenedFromMenuAndPicture(const QString& name, const QString& menuCaption, int picture)
-{
-    MDIFormSMSystem* main = MDIFormSMSystem::instance();
-    for (bool byPicture : {false, true}) {
-        if (forms::ChildForm* f = forms::mdi::find(name))
-            f->unload();
-        QApplication::processEvents();
-        QVERIFY(!forms::mdi::find(name));
-        if (byPicture) {
-            auto* menu = static_cast<FMDIlogin*>(forms::mdi::open("FMDIlogin"));
-            QVERIFY(menu);
-            QTest::mouseClick(menu->image(picture), Qt::LeftButton, {}, QPoint(5, 5));
-        } else {
-            QAction* entry = main->menuEntry(menuCaption);
-            QVERIFY(entry);
-            entry->trigger();
-        }
-        forms::ChildForm* f = forms::mdi::find(name);
-        QVERIFY(f);
-        QVERIFY(forms::mdi::windowOf(f)->isMaximized());
-        QCOMPARE(main->mdiArea()->activeSubWindow(), forms::mdi::windowOf(f));
-        f->unload();
-        QApplication::processEvents();
-    }
 }
 
 }  // namespace quillmere::test

@@ -8,6 +8,7 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "tests/forms/people/StudentFixture.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 
 using namespace quillmere;
 using namespace quillmere::forms;
-using quillmere::test::clickOn;
+using quillmere::test::clickButton;
 
 class FStudentADDTest : public QObject {
     Q_OBJECT
@@ -50,20 +51,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(main));
     }
 
-    void init()
-    {
-        const QString err = test::createDatabase("FStudentADDTest", test::studentFixture());
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("FStudentADD"));
-        QVERIFY(form);
-    }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("FStudentADD"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void init() { test::openOnFreshDatabase(form, "FStudentADD", test::studentFixture()); }
+    void cleanup() { test::unloadForm("FStudentADD"); }
 
     void loadsWithItsStoredTextsAndTheSpecialityList()
     {
@@ -89,6 +78,48 @@ private slots:
         for (const char* listing : {"Text1", "Text2", "Text3"})
             QVERIFY(!field<QPlainTextEdit>(listing)->isVisible());
         QCOMPARE(grid()->model()->rowCount(), 0);
+    }
+
+    void layoutAsDesigned()
+    {
+        const QColor green(0xC0, 0xFF, 0xC0);
+        test::checkTitle(form, "学生信息添加", 26.25, false, {840, 120, 9255, 735});
+        test::checkButtons(form, {
+            {"Command1", "Frame1", "添加", {1440, 3120, 2055, 375}, green},
+            {"Command2", "Frame1", "全显示", {4320, 3120, 2055, 375}, green},
+            {"Command3", "Frame1", "返回", {7440, 3120, 1935, 375}, green},
+            {"Command4", "Frame3", "页面代码公共变量", {120, 240, 2055, 375}, green},
+            {"Command5", "Frame3", "增加", {120, 840, 2055, 375}, green},
+            {"Command6", "Frame3", "显示", {120, 1440, 2055, 375}, green},
+            {"Command7", "Frame3", "隐藏代码", {2520, 240, 375, 1575}, green},
+        });
+        test::checkPlaces(form, {
+            {"Frame1", "FStudentADD", {120, 960, 9975, 3855}},
+            {"Label2", "Frame1", {0, 600, 1335, 255}},
+            {"Textsno", "Frame1", {1440, 480, 2535, 375}},
+            {"Label3", "Frame1", {5160, 600, 1095, 375}},
+            {"Textsname", "Frame1", {6480, 480, 2535, 375}},
+            {"Label4", "Frame1", {720, 1440, 615, 255}},
+            {"Combossex", "Frame1", {1440, 1357, 2535, 300}},
+            {"Label5", "Frame1", {5520, 1440, 855, 615}},
+            {"Textsbirthday", "Frame1", {6480, 1320, 2535, 375}},
+            {"Label6", "Frame1", {480, 2160, 855, 255}},
+            {"Combo1", "FStudentADD", {1560, 3120, 2535, 300}},
+            {"Label7", "Frame1", {5040, 2040, 1215, 375}},
+            {"Textinyear", "Frame1", {6480, 2040, 2535, 375}},
+            {"DataGrid1", "FStudentADD", {120, 4920, 9975, 5655}},
+            {"Frame3", "FStudentADD", {10200, 1080, 5055, 2295}},
+            {"Frame2", "FStudentADD", {10200, 3360, 5055, 7215}},
+            {"Text1", "Frame2", {0, 120, 4935, 6975}},
+            {"Text2", "Frame2", {0, 120, 4935, 6975}},
+            {"Text3", "Frame2", {0, 120, 4335, 6975}},
+        });
+        QCOMPARE(field<QLabel>("Label7")->text(), QString("入学年份 "));
+        QCOMPARE(field<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(field<QGroupBox>("Frame3")->title(), QString("后台代码显示区"));
+        // The speciality list lies in front of the frame it overlaps.
+        QWidget* atCombo = form->childAt(combo("Combo1")->geometry().center());
+        QVERIFY(atCombo == combo("Combo1") || combo("Combo1")->isAncestorOf(atCombo));
     }
 
     void fieldsAreNamedByTheirLabels()
@@ -143,7 +174,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, warning);
         QFETCH(QString, focus);
-        clickOn(form, "Command2");   // a result on show, which a refusal leaves alone
+        clickButton(form, "Command2");   // a result on show, which a refusal leaves alone
         QCOMPARE(grid()->model()->rowCount(), 3);
         type("Textsno", sno);
         type("Textsname", sname);
@@ -151,7 +182,7 @@ private slots:
         type("Combo1", spno);
         field<QPushButton>("Command1")->setFocus();
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.texts(), QStringList({message}));
         QCOMPARE(boxes.last().title, warning ? QString("警告") : QString("Quillmere"));
         QCOMPARE(boxes.last().icon, warning ? MsgIcon::Warning : MsgIcon::None);
@@ -168,14 +199,14 @@ private slots:
     void addInsertsTheRowAndShowsIt()
     {
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command2");   // the earlier result is closed first
+        clickButton(form, "Command2");   // the earlier result is closed first
         type("Textsno", "0409001");
         type("Textsname", "王五");
         type("Combossex", "男");
         type("Textsbirthday", "1987-1-2");
         type("Combo1", "01002");
         type("Textinyear", "2007");
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.texts(), QStringList({"添加成功！"}));
         QCOMPARE(boxes.last().title, QString("Quillmere"));
         QCOMPARE(test::scalar("select sname + '/' + rtrim(ssex) + '/' + convert(char(10), sbirthday, 120) + '/' + spno"
@@ -194,7 +225,7 @@ private slots:
         // The next entry needs only a number and a name.
         type("Textsno", "0409002");
         type("Textsname", "赵六");
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.texts().last(), QString("添加成功！"));
         QCOMPARE(test::gridColumn(grid(), 0), QStringList({"0409002"}));
         QCOMPARE(test::scalar("select spno from student where sno = '0409002'"), QString("01002"));
@@ -208,7 +239,7 @@ private slots:
         type("Textsname", "O'Neil');--");
         type("Combo1", "01001");
         type("Textinyear", "");
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.texts(), QStringList({"添加成功！"}));
         QCOMPARE(test::scalar("select sname + '|' + rtrim(ssex) + '|' + rtrim(inyear) + '|' from student"
                               " where sno = '0409''01'"),
@@ -221,12 +252,12 @@ private slots:
     void refusedInsertLeavesTheFormUsable()
     {
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command2");
+        clickButton(form, "Command2");
         type("Textsno", "0409001");
         type("Textsname", "王五");
         type("Combossex", "男性别");   // longer than the column
         type("Combo1", "01001");
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QString("数据库错误"));
         QVERIFY2(boxes.last().text.contains("8152"), qPrintable(boxes.last().text));
@@ -236,7 +267,7 @@ private slots:
         QCOMPARE(studentCount(), QString("3"));
         QCOMPARE(field("Textsno")->text(), QString("0409001"));
         type("Combossex", "女");
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
         QCOMPARE(boxes.texts().last(), QString("添加成功！"));
         QVERIFY(form->rsstate);
         QCOMPARE(test::gridColumn(grid(), 0), QStringList({"0409001"}));
@@ -248,7 +279,7 @@ private slots:
         type("Textsno", "0401001");
         type("Textsname", "张三");
         for (int i = 0; i < 2; ++i) {
-            clickOn(form, "Command2");
+            clickButton(form, "Command2");
             QVERIFY(form->rsstate);
             QCOMPARE(form->sql, QString("select * from student "));
             QCOMPARE(test::gridColumn(grid(), 0), QStringList({"0401001", "0401002", "0401003"}));
@@ -290,15 +321,15 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, shown);
         auto* panel = field<QGroupBox>("Frame2");
-        clickOn(form, qPrintable(button));
+        clickButton(form, qPrintable(button));
         QVERIFY(panel->isVisible());
         for (const char* listing : {"Text1", "Text2", "Text3"})
             QCOMPARE(field<QPlainTextEdit>(listing)->isVisible(), shown == listing);
         // "隐藏代码" hides the frame and leaves the listings as they were.
-        clickOn(form, "Command7");
+        clickButton(form, "Command7");
         QVERIFY(!panel->isVisible());
         QVERIFY(!field<QPlainTextEdit>(qPrintable(shown))->isHidden());
-        clickOn(form, qPrintable(button));
+        clickButton(form, qPrintable(button));
         QVERIFY(panel->isVisible());
         QVERIFY(field<QPlainTextEdit>(qPrintable(shown))->isVisible());
     }
@@ -321,8 +352,8 @@ private slots:
     {
         for (bool withResult : {false, true}) {
             if (withResult)
-                clickOn(form, "Command2");
-            clickOn(form, "Command3");
+                clickButton(form, "Command2");
+            clickButton(form, "Command3");
             QVERIFY(!mdi::find("FStudentADD"));
             QVERIFY(main->isVisible());
             QApplication::processEvents();
@@ -332,7 +363,7 @@ private slots:
         }
     }
 
-    void opensFromItsMenuEntryAndPicture() { test::checkOpenedFromMenuAndPicture("FStudentADD", "添加学生记录", 8); }
+    void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "添加学生记录", 8); }
 };
 
 QM_FORMS_TEST_MAIN(FStudentADDTest)

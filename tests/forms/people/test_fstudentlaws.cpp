@@ -9,6 +9,7 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "tests/forms/people/StudentFixture.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@
 
 using namespace quillmere;
 using namespace quillmere::forms;
-using quillmere::test::clickOn;
+using quillmere::test::clickButton;
 using quillmere::test::gridColumn;
 
 namespace {
@@ -71,7 +72,7 @@ class fStudentlawsTest : public QObject {
     {
         ScriptedMessageBoxes boxes;
         type("Text1", sno);
-        clickOn(form, "Command1");
+        clickButton(form, "Command1");
     }
     QString row(const QString& sno)
     {
@@ -94,20 +95,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(main));
     }
 
-    void init()
-    {
-        const QString err = test::createDatabase("fStudentlawsTest", test::studentFixture());
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("fStudentlaws"));
-        QVERIFY(form);
-    }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("fStudentlaws"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void init() { test::openOnFreshDatabase(form, "fStudentlaws", test::studentFixture()); }
+    void cleanup() { test::unloadForm("fStudentlaws"); }
 
     void loadsWithAnEmptyAreaAndTheSpecialityList()
     {
@@ -131,6 +120,74 @@ private slots:
         for (const char* pictured : {"Command1", "Command3", "cmdDelete"})
             QVERIFY2(!field<QPushButton>(pictured)->icon().isNull(), pictured);
         QVERIFY(field<QPushButton>("Command2")->icon().isNull());
+    }
+
+    void layoutAsDesigned()
+    {
+        const QColor green(0xC0, 0xFF, 0xC0);
+        test::checkTitle(form, "修改学生信息", 24, true, {1920, 120, 7455, 735});
+        test::checkButtons(form, {
+            {"Command1", "Frame1", "查询", {6720, 360, 1695, 375}, green},
+            {"Command5", "Frame1", "code", {8640, 360, 495, 375}, green},
+            {"Command2", "Frame2", "查询", {6720, 360, 1695, 375}, green},
+            {"Command10", "Frame2", "code", {8640, 360, 495, 375}, green},
+            {"Command3", "Frame3", "查询", {6720, 360, 1695, 375}, green},
+            {"Command11", "Frame3", "code", {8640, 360, 495, 375}, green},
+            {"Command4", "Frame4", "修改", {480, 2400, 2055, 375}, green},
+            {"Command12", "Frame4", "code", {2640, 2400, 615, 375}, green},
+            {"cmdDelete", "Frame4", "删除", {3600, 2400, 2175, 375}, green},
+            {"Command13", "Frame4", "code", {6120, 2400, 615, 375}, green},
+            {"cmdDelete1", "Frame4", "返回", {6960, 2400, 2055, 375}, QColor(0x80, 0xFF, 0x80)},
+            {"Command6", "Frame5", "批修改", {360, 360, 1695, 495}, green},
+            {"Command14", "Frame5", "code", {2160, 360, 615, 495}, green},
+            {"Command7", "Frame5", "全部取消", {2880, 360, 1695, 495}, green},
+            {"Command9", "Frame5", "删除", {360, 1320, 1695, 495}, green},
+            {"Command8", "Frame5", " 全部显示", {2880, 1320, 1695, 495}, green},
+            {"Command15", "Frame5", "code", {4800, 1320, 495, 375}, green},
+            {"Command16", "fStudentlaws", "隐藏代码", {9720, 720, 1095, 375}, green},
+        });
+        test::checkPlaces(form, {
+            {"Frame1", "fStudentlaws", {480, 1080, 9255, 975}},
+            {"Label2", "Frame1", {600, 480, 2655, 255}},
+            {"Text1", "Frame1", {3360, 360, 2775, 375}},
+            {"Frame2", "fStudentlaws", {480, 2160, 9255, 975}},
+            {"Label3", "Frame2", {600, 480, 2415, 255}},
+            {"Text2", "Frame2", {3360, 360, 2895, 375}},
+            {"Frame3", "fStudentlaws", {480, 3240, 9255, 975}},
+            {"Label4", "Frame3", {240, 480, 1095, 255}},
+            {"Text3", "Frame3", {1440, 360, 1935, 390}},
+            {"Label5", "Frame3", {3720, 480, 615, 255}},
+            {"Text4", "Frame3", {4200, 360, 1935, 390}},
+            {"Frame4", "fStudentlaws", {480, 4200, 9255, 3135}},
+            {"Label6", "Frame4", {480, 480, 495, 375}},
+            {"Text5", "Frame4", {1200, 360, 2175, 375}},
+            {"Check1", "Frame4", {3480, 480, 1215, 255}},
+            {"Label7", "Frame4", {4800, 480, 855, 375}},
+            {"Text6", "Frame4", {5880, 360, 2175, 375}},
+            {"Label8", "Frame4", {360, 1200, 615, 255}},
+            {"Text7", "Frame4", {1200, 1080, 2175, 375}},
+            {"Label9", "Frame4", {4920, 1200, 855, 375}},
+            {"Text8", "Frame4", {5880, 1080, 2175, 375}},
+            {"Label10", "Frame4", {360, 1920, 615, 375}},
+            {"Combo1", "Frame4", {1200, 1920, 2175, 300}},
+            {"Label11", "Frame4", {4920, 1920, 855, 375}},
+            {"Text10", "Frame4", {5880, 1800, 2175, 375}},
+            {"LBOld", "fStudentlaws", {4200, 4800, 855, 375}},
+            {"DataGrid1", "fStudentlaws", {480, 7320, 9255, 2775}},
+            {"Frame5", "fStudentlaws", {9720, 7320, 5415, 2775}},
+            {"Frame6", "fStudentlaws", {9720, 1080, 5415, 6135}},
+            {"Text11", "Frame6", {0, 120, 5415, 6015}},
+            {"Text17", "Frame6", {0, 120, 5415, 6015}},
+        });
+        const std::pair<const char*, const char*> frames[] = {
+            {"Frame1", "按学号查询"}, {"Frame2", "按姓名查询后修改"}, {"Frame3", "按入学时间段查询"},
+            {"Frame4", "修改区域"}, {"Frame5", "批量修改"}, {"Frame6", ""},
+        };
+        for (auto [name, caption] : frames)
+            QCOMPARE(field<QGroupBox>(name)->title(), QString::fromUtf8(caption));
+        QCOMPARE(field<QLabel>("Label6")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(field<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(check()->text(), QString("修改学号"));
     }
 
     void fieldsAreNamedByTheirLabels()
@@ -167,7 +224,7 @@ private slots:
         const QStringList before = area();
         type(qPrintable(emptied), "");
         ScriptedMessageBoxes boxes;
-        clickOn(form, qPrintable(button));
+        clickButton(form, qPrintable(button));
         QCOMPARE(boxes.texts(), QStringList({message}));
         QCOMPARE(boxes.last().title, QString("Quillmere"));
         QCOMPARE(boxes.last().icon, MsgIcon::None);
@@ -215,7 +272,7 @@ private slots:
             type(button == "Command3" ? boxes3[i] : button == "Command1" ? "Text1" : "Text2", inputs[i]);
         check()->click();   // a search leaves the box and the number's state alone
         ScriptedMessageBoxes boxes;
-        clickOn(form, qPrintable(button));
+        clickButton(form, qPrintable(button));
         QCOMPARE(form->sql, sql);
         QCOMPARE(boxes.texts(), QStringList({found.isEmpty() ? "你所查询的学生不存在！！" : "查询结果已显示在修改区域！！"}));
         QCOMPARE(boxes.last().title, QString("Quillmere"));
@@ -237,7 +294,7 @@ private slots:
             findNumber(sno);
             const QString stored = row(sno);
             ScriptedMessageBoxes boxes;
-            clickOn(form, "Command4");
+            clickButton(form, "Command4");
             QCOMPARE(boxes.texts(), QStringList({"修改成功！"}));
             QCOMPARE(row(sno), stored);
             QCOMPARE(text("Text5"), QString(sno));
@@ -256,7 +313,7 @@ private slots:
         findNumber("0409002");
         QCOMPARE(text("Text8"), QString("1987-01-02 10:30:00.000"));
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({"出生时间应输入日期格式（yyyy-mm-dd）！"}));
         QCOMPARE(test::scalar("select convert(char(16), sbirthday, 120) from student where sno = '0409002'"),
                  QString("1987-01-02 10:30"));
@@ -271,7 +328,7 @@ private slots:
         type("Combo1", "01001");
         type("Text10", "2003");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({"修改成功！"}));
         QCOMPARE(boxes.last().title, QString("Quillmere"));
         QCOMPARE(row("0401002"), QString("0401002/李四'/男/1985-02-28/01001/2003"));
@@ -309,7 +366,7 @@ private slots:
         type("Text6", "改名");
         field<QPushButton>("Command4")->setFocus();
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({message}));
         QCOMPARE(boxes.last().title, warning ? QString("警告") : QString("Quillmere"));
         QCOMPARE(boxes.last().icon, warning ? MsgIcon::Warning : MsgIcon::None);
@@ -325,7 +382,7 @@ private slots:
     void modifyBeforeAnySearchNeedsANumber()
     {
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({"必须填写完学生的学号！"}));
         QVERIFY(!form->rsstate);
     }
@@ -350,7 +407,7 @@ private slots:
         check()->click();
         type("Text5", "0409001");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({"修改成功！"}));
         QCOMPARE(row("0409001"), QString("0409001/张三/男/1987-01-02/01001/2004"));
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401001'"), QString("0"));
@@ -362,7 +419,7 @@ private slots:
         QCOMPARE(gridColumn(grid(), 0), QStringList({"0409001"}));
         // The next modify changes the row under its new number.
         type("Text6", "张三丰");
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(test::scalar("select sname from student where sno = '0409001'"), QString("张三丰"));
     }
 
@@ -374,7 +431,7 @@ private slots:
         check()->click();
         type("Text5", "0401002");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QString("数据库错误"));
         QVERIFY2(boxes.last().text.contains("2627"), qPrintable(boxes.last().text));
@@ -386,7 +443,7 @@ private slots:
         QCOMPARE(row("0401002"), QString("0401002/李四/女/1986-10-01/01002/2005"));
         // Still usable.
         check()->click();
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts().last(), QString("修改成功！"));
         QVERIFY(form->rsstate);
     }
@@ -400,7 +457,7 @@ private slots:
         type("Text5", "0409002");
         test::execute({"delete from student where sno = '0401002'"});
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command4");
+        clickButton(form, "Command4");
         QCOMPARE(boxes.texts(), QStringList({"没有找到要修改的记录！"}));
         QCOMPARE(boxes.last().title, QString("警告"));
         QCOMPARE(boxes.last().icon, MsgIcon::Warning);
@@ -418,7 +475,7 @@ private slots:
         findNumber("0401002");
         ScriptedMessageBoxes boxes;
         boxes.answerNext(vbNo);
-        clickOn(form, "cmdDelete");
+        clickButton(form, "cmdDelete");
         QCOMPARE(boxes.texts(), QStringList({"要删除吗？"}));
         QCOMPARE(boxes.last().buttons, int(vbYesNo));
         QCOMPARE(boxes.last().title, QString("删除记录"));
@@ -428,7 +485,7 @@ private slots:
         QCOMPARE(gridColumn(grid(), 0), QStringList({"0401002"}));
 
         boxes.answerNext(vbYes);
-        clickOn(form, "cmdDelete");
+        clickButton(form, "cmdDelete");
         QCOMPARE(boxes.texts(), QStringList({"要删除吗？", "要删除吗？", "删除成功！"}));
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401002'"), QString("0"));
         QCOMPARE(area(), QStringList(6, QString()));
@@ -449,7 +506,7 @@ private slots:
         type("Text5", "0401003");
         ScriptedMessageBoxes boxes;
         boxes.answerNext(vbYes);
-        clickOn(form, "cmdDelete");
+        clickButton(form, "cmdDelete");
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401003'"), QString("0"));
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401002'"), QString("1"));
     }
@@ -460,7 +517,7 @@ private slots:
         findNumber("0401001");
         ScriptedMessageBoxes boxes;
         boxes.answerNext(vbYes);
-        clickOn(form, "cmdDelete");
+        clickButton(form, "cmdDelete");
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().title, QString("数据库错误"));
         QVERIFY2(boxes.last().text.contains("547"), qPrintable(boxes.last().text));
@@ -468,7 +525,7 @@ private slots:
         QCOMPARE(text("Text5"), QString("0401001"));
         QCOMPARE(oldKey(), QString("0401001"));
         QVERIFY(!form->rsstate);
-        clickOn(form, "Command8");   // the form goes on
+        clickButton(form, "Command8");   // the form goes on
         QCOMPARE(model()->rowCount(), 3);
     }
 
@@ -491,7 +548,7 @@ private slots:
         findNumber("0401002");
         ScriptedMessageBoxes boxes;
         for (int i = 0; i < 2; ++i) {
-            clickOn(form, "Command8");
+            clickButton(form, "Command8");
             QCOMPARE(form->sql, QString("select * from student "));
             QCOMPARE(gridColumn(grid(), 0), QStringList({"0401001", "0401002", "0401003"}));
         }
@@ -502,17 +559,17 @@ private slots:
     void batchSaveAndCancel()
     {
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command8");
+        clickButton(form, "Command8");
         edit(1, 1, "李四四");
         edit(2, 5, "2009");
         QCOMPARE(test::scalar("select sname from student where sno = '0401002'"), QString("李四"));
-        clickOn(form, "Command7");   // 全部取消
+        clickButton(form, "Command7");   // 全部取消
         QCOMPARE(gridColumn(grid(), 1), QStringList({"张三", "李四", "张三"}));
-        clickOn(form, "Command6");   // nothing left to send
+        clickButton(form, "Command6");   // nothing left to send
         QCOMPARE(test::scalar("select sname from student where sno = '0401002'"), QString("李四"));
         edit(1, 1, "李四四");
         edit(2, 5, "2009");
-        clickOn(form, "Command6");   // 批修改
+        clickButton(form, "Command6");   // 批修改
         QCOMPARE(test::scalar("select sname from student where sno = '0401002'"), QString("李四四"));
         QCOMPARE(test::scalar("select inyear from student where sno = '0401003'"), QString("2009"));
         QCOMPARE(boxes.count(), 0);
@@ -522,11 +579,11 @@ private slots:
 
     void aSearchDropsPendingEdits()
     {
-        clickOn(form, "Command8");
+        clickButton(form, "Command8");
         edit(1, 1, "丢失");
         findNumber("0401002");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command6");
+        clickButton(form, "Command6");
         QCOMPARE(test::scalar("select sname from student where sno = '0401002'"), QString("李四"));
         QCOMPARE(gridColumn(grid(), 1), QStringList({"李四"}));
         QCOMPARE(boxes.count(), 0);
@@ -535,10 +592,10 @@ private slots:
     // A number changed in the grid is carried over to the grades as well.
     void batchKeyChangeCarriesOverToGrades()
     {
-        clickOn(form, "Command8");
+        clickButton(form, "Command8");
         edit(0, 0, "0409001");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command6");
+        clickButton(form, "Command6");
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(test::scalar("select rtrim(sno) from score"), QString("0409001"));
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401001'"), QString("0"));
@@ -556,10 +613,10 @@ private slots:
         if (shown)
             findNumber("0409999");
         ScriptedMessageBoxes boxes;
-        clickOn(form, "Command6");
-        clickOn(form, "Command7");
+        clickButton(form, "Command6");
+        clickButton(form, "Command7");
         boxes.answerNext(vbYes);
-        clickOn(form, "Command9");
+        clickButton(form, "Command9");
         const QString none = "没有记录存在！";
         QCOMPARE(boxes.texts(), shown ? QStringList({none, none, "要删除吗？", none}) : QStringList({"要删除吗？"}));
         QCOMPARE(boxes.last().title, shown ? QString("Quillmere") : QString("删除记录"));
@@ -569,15 +626,15 @@ private slots:
     void batchDeleteSendsTheCurrentRowWithPendingEdits()
     {
         test::execute({"delete from score"});
-        clickOn(form, "Command8");
+        clickButton(form, "Command8");
         edit(0, 1, "张三三");
         grid()->setCurrentIndex(model()->index(1, 0));
         ScriptedMessageBoxes boxes;
         boxes.answerNext(vbNo);
-        clickOn(form, "Command9");
+        clickButton(form, "Command9");
         QCOMPARE(model()->rowCount(), 3);
         boxes.answerNext(vbYes);
-        clickOn(form, "Command9");
+        clickButton(form, "Command9");
         QCOMPARE(boxes.texts(), QStringList({"要删除吗？", "要删除吗？"}));
         QCOMPARE(test::scalar("select count(*) from student where sno = '0401002'"), QString("0"));
         QCOMPARE(test::scalar("select sname from student where sno = '0401001'"), QString("张三三"));
@@ -587,16 +644,16 @@ private slots:
 
     void batchDeleteThatOtherRowsForbidShowsTheRefusal()
     {
-        clickOn(form, "Command8");
+        clickButton(form, "Command8");
         grid()->setCurrentIndex(model()->index(0, 0));   // 0401001 has a grade
         ScriptedMessageBoxes boxes;
         boxes.answerNext(vbYes);
-        clickOn(form, "Command9");
+        clickButton(form, "Command9");
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().title, QString("数据库错误"));
         QVERIFY2(boxes.last().text.contains("547"), qPrintable(boxes.last().text));
         QCOMPARE(test::scalar("select count(*) from student"), QString("3"));
-        clickOn(form, "Command7");   // dropping the refused deletion brings the row back
+        clickButton(form, "Command7");   // dropping the refused deletion brings the row back
         QCOMPARE(gridColumn(grid(), 0), QStringList({"0401001", "0401002", "0401003"}));
         findNumber("0401003");        // and the form goes on
         QCOMPARE(text("Text5"), QString("0401003"));
@@ -620,7 +677,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, listing);
         QFETCH(QString, handler);
-        clickOn(form, qPrintable(button));
+        clickButton(form, qPrintable(button));
         QVERIFY(field<QGroupBox>("Frame6")->isVisible());
         for (const char* name : kListings)
             QCOMPARE(field<QPlainTextEdit>(name)->isVisible(), listing == name);
@@ -629,7 +686,7 @@ private slots:
         QVERIFY(box->toPlainText().startsWith(sourceListing(handler)));
         QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 255));
         QVERIFY(!box->isReadOnly());
-        clickOn(form, "Command16");   // 隐藏代码: an empty panel stays
+        clickButton(form, "Command16");   // 隐藏代码: an empty panel stays
         QVERIFY(field<QGroupBox>("Frame6")->isVisible());
         for (const char* name : kListings)
             QVERIFY(!field<QPlainTextEdit>(name)->isVisible());
@@ -648,7 +705,7 @@ private slots:
         for (bool withResult : {false, true}) {
             if (withResult)
                 findNumber("0401001");
-            clickOn(form, "cmdDelete1");
+            clickButton(form, "cmdDelete1");
             QVERIFY(!mdi::find("fStudentlaws"));
             QVERIFY(main->isVisible());
             QApplication::processEvents();
@@ -658,7 +715,7 @@ private slots:
         }
     }
 
-    void opensFromItsMenuEntryAndPicture() { test::checkOpenedFromMenuAndPicture("fStudentlaws", "修改学生信息", 1); }
+    void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "修改学生信息", 1); }
 };
 
 QM_FORMS_TEST_MAIN(fStudentlawsTest)
