@@ -14,11 +14,11 @@ class QPushButton;
 
 namespace quillmere {
 
-// The statement text `sql`, the record set `rs` that the grid shows and its
-// flag `rsstate` come from TaskForm; each existence check opens a record set
-// of its own (TaskForm::countOf).
 class FStudentADD : public forms::TaskForm {
     Q_OBJECT
+    // From TaskForm: the statement text `QString sql`, the record set
+    // `db::Recordset rs` that `DataGrid1` shows and its flag `bool rsstate`;
+    // each existence check opens a record set of its own (countOf).
 public:
     FStudentADD();
 

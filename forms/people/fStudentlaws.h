@@ -16,11 +16,12 @@ class QPushButton;
 
 namespace quillmere {
 
-// The statement text `sql`, the record set `rs` that the grid shows (batch
-// optimistic, so grid edits stay pending until saved) and its flag `rsstate`
-// come from TaskForm; the speciality check opens a record set of its own.
 class fStudentlaws : public forms::TaskForm {
     Q_OBJECT
+    // From TaskForm: the statement text `QString sql`, the record set
+    // `db::Recordset rs` that `DataGrid1` shows (batch optimistic: grid edits
+    // stay pending until saved) and its flag `bool rsstate`; the speciality
+    // check opens a record set of its own (countOf).
 public:
     fStudentlaws();
 

@@ -342,6 +342,8 @@ private slots:
         QVERIFY(field<QPlainTextEdit>("Text2")->toPlainText().contains("select * from student "));
         const QString declarations = field<QPlainTextEdit>("Text3")->toPlainText();
         QVERIFY(declarations.startsWith("class FStudentADD : public forms::TaskForm {"));
+        for (const char* declared : {"QString sql", "db::Recordset rs", "bool rsstate", "QLineEdit* Textsno;"})
+            QVERIFY2(declarations.contains(declared), declared);
         QVERIFY(declarations.endsWith(sourceListing("FStudentADD::Form_Load")));
         QVERIFY(!field<QPlainTextEdit>("Text1")->isReadOnly());
         QCOMPARE(field<QPlainTextEdit>("Text1")->palette().color(QPalette::Text), QColor(0, 0, 255));
