@@ -13,12 +13,13 @@ class QRadioButton;
 
 namespace quillmere {
 
-// sql, rs and rsstate: the statement text, record set and open flag of TaskForm.
 class FteacherADD : public forms::TaskForm {
     Q_OBJECT
 public:
     FteacherADD();
 
+    // From TaskForm: QString sql (the statement last built), db::Recordset rs
+    // (its result, shown by DataGrid1) and bool rsstate (true while rs is open).
     bool dp = false;   // "是否主任": true when "是" is chosen; stored in dpmaster as 1 or 0
 
     QLabel* Label1;

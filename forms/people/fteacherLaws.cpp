@@ -43,7 +43,8 @@ fteacherLaws::fteacherLaws() : TaskForm("fteacherLaws", QStringLiteral("修改�
     button(Frame2, "Command2", QStringLiteral("查询"), {6840, 480, 1815, 375}, &fteacherLaws::Command2_Click);
 
     QGroupBox* Frame3 = makeFrame(this, "Frame3", QString(), {2160, 3360, 10095, 975}, green);
-    makeLabel(Frame3, "Label4", QStringLiteral("请输入你所要查询的老师所在的系部号"), {960, 480, 1575, 375});
+    // 60 twips wider than drawn, so that its two lines hold the whole caption.
+    makeLabel(Frame3, "Label4", QStringLiteral("请输入你所要查询的老师所在的系部号"), {960, 480, 1635, 375});
     Text3 = makeTextBox(Frame3, "Text3", QString(), {3000, 360, 3255, 375});
     button(Frame3, "Command3", QStringLiteral("查询"), {6840, 360, 1935, 375}, &fteacherLaws::Command3_Click);
 

@@ -337,7 +337,8 @@ private slots:
         QCOMPARE(listing("Text7")->toPlainText(), sourceListing("FteacherADD::cmdAllShow_Click"));
         QVERIFY(listing("Text7")->toPlainText().contains("select * from teacher "));
         QVERIFY(listing("Text8")->toPlainText().startsWith("class FteacherADD"));
-        QVERIFY(listing("Text8")->toPlainText().contains("bool dp"));
+        for (const char* declared : {"QString sql", "db::Recordset rs", "bool rsstate", "bool dp"})
+            QVERIFY2(listing("Text8")->toPlainText().contains(declared), declared);
         QVERIFY(!listing("Text6")->isReadOnly());
     }
 
