@@ -62,10 +62,6 @@ private slots:
         for (const char* n : kTaskForms)
             if (!mdi::isRegistered(n))
                 mdi::registerForm(n, [n] { return new StandInForm(n); });
-        // The real task forms read their lists when they load.
-        const QString err = test::createDatabase("MainWindowTest");
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
         main = MDIFormSMSystem::instance();
         main->showMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(main));
