@@ -11,6 +11,8 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
+#include "tests/forms/catalogue/CatalogueTest.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 
 #include <QAction>
@@ -58,11 +60,11 @@ class FteacherADDTest : public QObject {
     {
         for (const char* n : {"Text1", "Text2", "Text3", "Text4"})
             box(n)->clear();
-        QTest::keyClicks(box("Text1"), tno);
-        box("Text2")->setText(name);   // typed by an input method: no key events
+        test::typeText(box("Text1"), tno);
+        test::typeText(box("Text2"), name);
         combo("ComboTsex")->setEditText(sex);
-        QTest::keyClicks(box("Text3"), birthday);
-        box("Text4")->setText(prof);
+        test::typeText(box("Text3"), birthday);
+        test::typeText(box("Text4"), prof);
         combo("Combo1")->setEditText(dpno);
     }
 
@@ -71,21 +73,12 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FteacherADDTest", {"insert into dpartment values ('01', '计算机系', null)",
-                                "insert into dpartment values ('02', '数学系', null)",
-                                "insert into teacher values ('T01', '张明', '男', '1970-5-6', '教授', '01', '1')"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("FteacherADD"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "FteacherADD",
+                                  {"insert into dpartment values ('01', '计算机系', null)",
+                                   "insert into dpartment values ('02', '数学系', null)",
+                                   "insert into teacher values ('T01', '张明', '男', '1970-5-6', '教授', '01', '1')"});
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("FteacherADD"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("FteacherADD"); }
 
     void designAndLoad()
     {
@@ -110,56 +103,43 @@ private slots:
             QVERIFY2(listing(n)->isHidden(), n);
         QVERIFY(child<QGroupBox>(form, "Frame2")->isVisible());
 
-        const struct {
-            const char* name;
-            Tw place;
-            const char* caption;
-        } controls[] = {
-            {"Label1", {600, 120, 8415, 855}, "教师信息添加"},
-            {"Frame1", {120, 960, 10095, 3495}, ""},
-            {"Label2", {240, 360, 855, 495}, "教师号"},
-            {"Text1", {1200, 240, 2775, 375}, ""},
-            {"Label3", {4800, 360, 1335, 375}, "教师姓名"},
-            {"ComboTsex", {1200, 840, 2775, 300}, ""},
-            {"Label5", {4800, 1080, 1335, 255}, "出生日期"},
-            {"Text3", {6240, 960, 2775, 375}, "1980-3-3"},
-            {"Label7", {4920, 1800, 1095, 375}, "系部号"},
-            {"Combo1", {6240, 1800, 2775, 300}, ""},
-            {"Label8", {360, 2160, 855, 375}, "是否主任"},
-            {"Option1", {1320, 2160, 495, 255}, "是"},
-            {"Option2", {1920, 2160, 975, 255}, "否"},
-            {"cmdADD", {600, 2760, 2295, 495}, "添加"},
-            {"cmdAllShow", {3360, 2760, 2295, 495}, "显示全部"},
-            {"cmdOut", {6240, 2760, 2295, 495}, "返回"},
-            {"DataGrid1", {120, 4560, 10095, 6375}, ""},
-            {"Frame3", {10200, 960, 4935, 2175}, "显示代码（对应按钮的后台代码）"},
-            {"Command3", {120, 480, 1455, 375}, "页面代码"},
-            {"Command4", {1920, 480, 1455, 375}, "隐藏后台代码"},
-            {"Command1", {120, 1560, 1455, 375}, "增加"},
-            {"Command2", {1920, 1560, 1455, 375}, "显示全部"},
-            {"Frame2", {10200, 3120, 4935, 7695}, ""},
-            {"Text6", {0, 120, 4935, 7455}, nullptr},
-            {"Text8", {0, 120, 4935, 7575}, nullptr},
+        test::checkTitle(form, "教师信息添加", 24, true, {600, 120, 8415, 855});
+        const unsigned green = 0xC0FFC0;
+        const QList<test::Placed> layout = {
+            {"Frame1", "", "", {120, 960, 10095, 3495}, green},
+            {"Label2", "Frame1", "教师号", {240, 360, 855, 495}},
+            {"Text1", "Frame1", "", {1200, 240, 2775, 375}},
+            {"Label3", "Frame1", "教师姓名", {4800, 360, 1335, 375}},
+            {"Text2", "Frame1", "", {6240, 240, 2775, 375}},
+            {"Label4", "Frame1", "性别", {360, 960, 735, 375}},
+            {"ComboTsex", "Frame1", "", {1200, 840, 2775, 300}},
+            {"Label5", "Frame1", "出生日期", {4800, 1080, 1335, 255}},
+            {"Text3", "Frame1", "1980-3-3", {6240, 960, 2775, 375}},
+            {"Label6", "Frame1", "职称", {360, 1680, 735, 375}},
+            {"Text4", "Frame1", "", {1200, 1560, 2775, 375}},
+            {"Label7", "Frame1", "系部号", {4920, 1800, 1095, 375}},
+            {"Combo1", "Frame1", "", {6240, 1800, 2775, 300}},
+            {"Label8", "Frame1", "是否主任", {360, 2160, 855, 375}},
+            {"Option1", "Frame1", "", {1320, 2160, 495, 255}, green},
+            {"Option2", "Frame1", "", {1920, 2160, 975, 255}, green},
+            {"cmdADD", "Frame1", "添加", {600, 2760, 2295, 495}, green},
+            {"cmdAllShow", "Frame1", "显示全部", {3360, 2760, 2295, 495}, green},
+            {"cmdOut", "Frame1", "返回", {6240, 2760, 2295, 495}, green},
+            {"DataGrid1", "", "", {120, 4560, 10095, 6375}},
+            {"Frame3", "", "显示代码（对应按钮的后台代码）", {10200, 960, 4935, 2175}, green},
+            {"Command3", "Frame3", "页面代码", {120, 480, 1455, 375}, green},
+            {"Command4", "Frame3", "隐藏后台代码", {1920, 480, 1455, 375}, green},
+            {"Command1", "Frame3", "增加", {120, 1560, 1455, 375}, green},
+            {"Command2", "Frame3", "显示全部", {1920, 1560, 1455, 375}, green},
+            {"Frame2", "", "", {10200, 3120, 4935, 7695}, green},
+            {"Text6", "Frame2", "", {0, 120, 4935, 7455}},
+            {"Text7", "Frame2", "", {0, 120, 4935, 7575}},
+            {"Text8", "Frame2", "", {0, 120, 4935, 7575}},
         };
-        for (const auto& c : controls) {
-            QWidget* w = child<QWidget>(form, c.name);
-            QVERIFY2(w, c.name);
-            QCOMPARE(w->geometry(), twRect(c.place.left, c.place.top, c.place.width, c.place.height));
-            if (!c.caption)
-                continue;
-            QString caption;
-            if (auto* l = qobject_cast<QLabel*>(w))
-                caption = l->text();
-            else if (auto* b = qobject_cast<QAbstractButton*>(w))
-                caption = b->text();
-            else if (auto* g = qobject_cast<QGroupBox*>(w))
-                caption = g->title();
-            else if (auto* t = qobject_cast<QLineEdit*>(w))
-                caption = t->text();
-            QCOMPARE(caption, QString::fromUtf8(c.caption));
-        }
-        QCOMPARE(child<QLabel>(form, "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-        QVERIFY(child<QLabel>(form, "Label1")->font().bold());
+        QString why;
+        QVERIFY2(test::layoutMatches(form, layout, why), qPrintable(why));
+        QCOMPARE(option("Option1")->text(), QString("是"));
+        QCOMPARE(option("Option2")->text(), QString("否"));
         QCOMPARE(child<QLabel>(form, "Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         // This form's listings keep the default colours.
         QCOMPARE(listing("Text6")->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
@@ -363,33 +343,22 @@ private slots:
 
     void opensFromItsMenuEntryAndPicture()
     {
-        form->unload();
-        QApplication::processEvents();
-        MDIFormSMSystem* main = MDIFormSMSystem::instance();
-        main->menuEntry("添加老师记录")->trigger();
-        ChildForm* f = mdi::find("FteacherADD");
-        QVERIFY(f && child<QPushButton>(f, "cmdADD"));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        QTest::mouseClick(menu->image(11), Qt::LeftButton, {}, QPoint(5, 5));
-        f = mdi::find("FteacherADD");
-        QVERIFY(f && child<QPushButton>(f, "cmdADD"));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
+        test::checkOpensFromMenuAndPicture(form, "添加老师记录", 11);
+        QVERIFY(child<QPushButton>(form, "cmdADD"));
     }
 
     void accessibleNames()
     {
-        const std::pair<const char*, const char*> fields[] = {{"Text1", "教师号"}, {"Text2", "教师姓名"},
-                                                              {"ComboTsex", "性别"}, {"Text3", "出生日期"},
-                                                              {"Text4", "职称"},   {"Combo1", "系部号"}};
-        for (auto [name, label] : fields) {
-            QWidget* w = child<QWidget>(form, name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString::fromUtf8(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form,
+                                           {{"Text1", "教师号"},
+                                            {"Text2", "教师姓名"},
+                                            {"ComboTsex", "性别"},
+                                            {"Text3", "出生日期"},
+                                            {"Text4", "职称"},
+                                            {"Combo1", "系部号"}},
+                                           why),
+                 qPrintable(why));
         QCOMPARE(child<QWidget>(form, "cmdADD")->accessibleDescription(), QString("cmdADD"));
     }
 };

@@ -11,6 +11,8 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
+#include "tests/forms/catalogue/CatalogueTest.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 
 #include <QAction>
@@ -91,33 +93,21 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FteacherLawsTest",
-            {"insert into dpartment values ('01', '计算机系', null)",
-             "insert into dpartment values ('02', '数学系', null)",
-             "insert into teacher values ('T01', '张明', '男', '1970-5-6', '教授', '01', '1')",
-             "insert into teacher values ('T02', '李四', '女', '1987-1-2', '讲师', '01', '0')",
-             "insert into teacher values ('T03', 'O''Neil', '男', null, null, '02', null)",
-             "insert into teacher values ('T4', '王五', '男', '1990-12-31', '助教', '02', '0')",
-             "insert into course values ('1', '数据库', 3, 'T01')"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("fteacherLaws"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "fteacherLaws",
+                                  {"insert into dpartment values ('01', '计算机系', null)",
+                                   "insert into dpartment values ('02', '数学系', null)",
+                                   "insert into teacher values ('T01', '张明', '男', '1970-5-6', '教授', '01', '1')",
+                                   "insert into teacher values ('T02', '李四', '女', '1987-1-2', '讲师', '01', '0')",
+                                   "insert into teacher values ('T03', 'O''Neil', '男', null, null, '02', null)",
+                                   "insert into teacher values ('T4', '王五', '男', '1990-12-31', '助教', '02', '0')",
+                                   "insert into course values ('1', '数据库', 3, 'T01')"});
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("fteacherLaws"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("fteacherLaws"); }
 
     void designAndLoad()
     {
         QCOMPARE(form->windowTitle(), QString("修改教师资料"));
-        QVERIFY(mdi::windowOf(form)->isMaximized());
-        QVERIFY(!form->rsstate);
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
+        test::checkLoadedWithBatchEdits(form);
         QVERIFY(!check()->isChecked());
         QVERIFY(!box("Text4")->isEnabled());
         QVERIFY(lbold()->isHidden());
@@ -130,66 +120,52 @@ private slots:
         QCOMPARE(area(), QString("||||||"));
         QCOMPARE(grid()->rowCount(), 0);
 
-        const struct {
-            const char* name;
-            Tw place;
-            const char* caption;
-        } controls[] = {
-            {"Label1", {3000, 360, 8295, 855}, "修改教师信息管理"},
-            {"Frame1", {2160, 1200, 10095, 1095}, ""},
-            {"Label2", {240, 600, 2655, 255}, "请输入你所要查询的老师教师号"},
-            {"Text1", {3000, 480, 3375, 375}, nullptr},
-            {"Command1", {6840, 480, 1815, 375}, "查询"},
-            {"Frame2", {2160, 2280, 10095, 1095}, ""},
-            {"Label3", {480, 480, 2175, 375}, "请输你所要查询的老师姓名"},
-            {"Command2", {6840, 480, 1815, 375}, "查询"},
-            {"Frame3", {2160, 3360, 10095, 975}, ""},
-            {"Label4", {960, 480, 1635, 375}, "请输入你所要查询的老师所在的系部号"},
-            {"Text3", {3000, 360, 3255, 375}, nullptr},
-            {"Command3", {6840, 360, 1935, 375}, "查询"},
-            {"Frame4", {120, 4320, 10095, 3615}, ""},
-            {"Label5", {240, 360, 855, 375}, "教师号"},
-            {"Text4", {1200, 240, 2895, 375}, nullptr},
-            {"Check1", {4200, 360, 1215, 255}, "修改教师号"},
-            {"Label6", {5400, 360, 1335, 375}, "教师姓名"},
-            {"Text5", {6840, 240, 2895, 375}, nullptr},
-            {"Label7", {480, 1080, 615, 375}, "性别"},
-            {"Text6", {1200, 960, 2895, 375}, nullptr},
-            {"Label8", {5640, 1080, 1095, 375}, "出生日期"},
-            {"Text7", {6840, 960, 2895, 375}, nullptr},
-            {"Label9", {240, 1800, 855, 255}, "职称"},
-            {"Text9", {1200, 1680, 2895, 375}, nullptr},
-            {"Label10", {6120, 1800, 615, 375}, "系部号"},
-            {"Combo1", {6840, 1800, 2895, 300}, nullptr},
-            {"Label11", {240, 2400, 975, 375}, "是否主任"},
-            {"Text10", {1200, 2280, 2895, 375}, nullptr},
-            {"Command4", {360, 3000, 1935, 375}, "修改"},
-            {"Command5", {3480, 3000, 1935, 375}, "删除"},
-            {"Command6", {7080, 3000, 1935, 375}, "返回"},
-            {"Frame5", {10200, 4320, 4815, 3615}, "批量修改"},
-            {"Command7", {480, 480, 1455, 495}, "批修改"},
-            {"Command8", {2640, 480, 1455, 495}, "全部取消"},
-            {"Command9", {480, 1200, 1455, 495}, "删除"},
-            {"Command10", {2640, 1200, 1455, 495}, "全部显示"},
-            {"lbold", {4440, 5040, 735, 375}, ""},
-            {"DataGrid1", {120, 8040, 14895, 2775}, nullptr},
+        test::checkTitle(form, "修改教师信息管理", 24, true, {3000, 360, 8295, 855});
+        const unsigned green = 0xC0FFC0;
+        const QList<test::Placed> layout = {
+            {"Frame1", "", "", {2160, 1200, 10095, 1095}, green},
+            {"Label2", "Frame1", "请输入你所要查询的老师教师号", {240, 600, 2655, 255}},
+            {"Text1", "Frame1", "", {3000, 480, 3375, 375}},
+            {"Command1", "Frame1", "查询", {6840, 480, 1815, 375}, green},
+            {"Frame2", "", "", {2160, 2280, 10095, 1095}, green},
+            {"Label3", "Frame2", "请输你所要查询的老师姓名", {480, 480, 2175, 375}},
+            {"Text2", "Frame2", "", {3000, 480, 3375, 375}},
+            {"Command2", "Frame2", "查询", {6840, 480, 1815, 375}, green},
+            {"Frame3", "", "", {2160, 3360, 10095, 975}, green},
+            // 60 twips wider than drawn, so that the caption is not cut off.
+            {"Label4", "Frame3", "请输入你所要查询的老师所在的系部号", {960, 480, 1635, 375}},
+            {"Text3", "Frame3", "", {3000, 360, 3255, 375}},
+            {"Command3", "Frame3", "查询", {6840, 360, 1935, 375}, green},
+            {"Frame4", "", "", {120, 4320, 10095, 3615}, green},
+            {"Label5", "Frame4", "教师号", {240, 360, 855, 375}},
+            {"Text4", "Frame4", "", {1200, 240, 2895, 375}},
+            {"Check1", "Frame4", "", {4200, 360, 1215, 255}, green},
+            {"Label6", "Frame4", "教师姓名", {5400, 360, 1335, 375}},
+            {"Text5", "Frame4", "", {6840, 240, 2895, 375}},
+            {"Label7", "Frame4", "性别", {480, 1080, 615, 375}},
+            {"Text6", "Frame4", "", {1200, 960, 2895, 375}},
+            {"Label8", "Frame4", "出生日期", {5640, 1080, 1095, 375}},
+            {"Text7", "Frame4", "", {6840, 960, 2895, 375}},
+            {"Label9", "Frame4", "职称", {240, 1800, 855, 255}},
+            {"Text9", "Frame4", "", {1200, 1680, 2895, 375}},
+            {"Label10", "Frame4", "系部号", {6120, 1800, 615, 375}},
+            {"Combo1", "Frame4", "", {6840, 1800, 2895, 300}},
+            {"Label11", "Frame4", "是否主任", {240, 2400, 975, 375}},
+            {"Text10", "Frame4", "", {1200, 2280, 2895, 375}},
+            {"Command4", "Frame4", "修改", {360, 3000, 1935, 375}, green},
+            {"Command5", "Frame4", "删除", {3480, 3000, 1935, 375}, green},
+            {"Command6", "Frame4", "返回", {7080, 3000, 1935, 375}, green},
+            {"Frame5", "", "批量修改", {10200, 4320, 4815, 3615}, green},
+            {"Command7", "Frame5", "批修改", {480, 480, 1455, 495}, green},
+            {"Command8", "Frame5", "全部取消", {2640, 480, 1455, 495}, green},
+            {"Command9", "Frame5", "删除", {480, 1200, 1455, 495}, green},
+            {"Command10", "Frame5", "全部显示", {2640, 1200, 1455, 495}, green},
+            {"lbold", "", "", {4440, 5040, 735, 375}},
+            {"DataGrid1", "", "", {120, 8040, 14895, 2775}, green},
         };
-        for (const auto& c : controls) {
-            QWidget* w = child<QWidget>(form, c.name);
-            QVERIFY2(w, c.name);
-            QCOMPARE(w->geometry(), twRect(c.place.left, c.place.top, c.place.width, c.place.height));
-            if (!c.caption)
-                continue;
-            QString caption;
-            if (auto* l = qobject_cast<QLabel*>(w))
-                caption = l->text();
-            else if (auto* b = qobject_cast<QAbstractButton*>(w))
-                caption = b->text();
-            else if (auto* g = qobject_cast<QGroupBox*>(w))
-                caption = g->title();
-            QCOMPARE(caption, QString::fromUtf8(c.caption));
-        }
-        QCOMPARE(child<QLabel>(form, "Label1")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QString why;
+        QVERIFY2(test::layoutMatches(form, layout, why), qPrintable(why));
+        QCOMPARE(check()->text(), QString("修改教师号"));
         QCOMPARE(child<QLabel>(form, "Label5")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
 
@@ -623,41 +599,26 @@ private slots:
 
     void opensFromItsMenuEntryAndPicture()
     {
-        form->unload();
-        QApplication::processEvents();
-        MDIFormSMSystem::instance()->menuEntry("修改老师信息")->trigger();
-        ChildForm* f = mdi::find("fteacherLaws");
-        QVERIFY(f && child<QCheckBox>(f, "Check1"));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        QTest::mouseClick(menu->image(7), Qt::LeftButton, {}, QPoint(5, 5));
-        f = mdi::find("fteacherLaws");
-        QVERIFY(f && child<QCheckBox>(f, "Check1"));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
+        test::checkOpensFromMenuAndPicture(form, "修改老师信息", 7);
+        QVERIFY(child<QCheckBox>(form, "Check1"));
     }
 
     void accessibleNames()
     {
-        const std::pair<const char*, const char*> fields[] = {
-            {"Text1", "请输入你所要查询的老师教师号"},
-            {"Text2", "请输你所要查询的老师姓名"},
-            {"Text3", "请输入你所要查询的老师所在的系部号"},
-            {"Text4", "教师号"},
-            {"Text5", "教师姓名"},
-            {"Text6", "性别"},
-            {"Text7", "出生日期"},
-            {"Text9", "职称"},
-            {"Combo1", "系部号"},
-            {"Text10", "是否主任"},
-        };
-        for (auto [name, label] : fields) {
-            QWidget* w = child<QWidget>(form, name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString::fromUtf8(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form,
+                                           {{"Text1", "请输入你所要查询的老师教师号"},
+                                            {"Text2", "请输你所要查询的老师姓名"},
+                                            {"Text3", "请输入你所要查询的老师所在的系部号"},
+                                            {"Text4", "教师号"},
+                                            {"Text5", "教师姓名"},
+                                            {"Text6", "性别"},
+                                            {"Text7", "出生日期"},
+                                            {"Text9", "职称"},
+                                            {"Combo1", "系部号"},
+                                            {"Text10", "是否主任"}},
+                                           why),
+                 qPrintable(why));
         QCOMPARE(check()->accessibleDescription(), QString("Check1"));
     }
 };
