@@ -1,32 +1,35 @@
 #include "forms/common/FieldText.h"
 
+#include "db/Recordset.h"
 #include "forms/common/SqlText.h"
-
-#include <QRegularExpression>
 
 namespace quillmere::forms {
 
-QString fieldEditText(const db::Recordset& set, const QString& column)
+QString fieldText(const db::Recordset& set, const QString& column)
 {
-    const std::string name = toSql(column);
-    const int index = set.fieldIndex(name);
+    if (!set.isOpen() || set.eof() || set.bof())
+        return {};
+    const int index = set.fieldIndex(toSql(column));
     if (index < 0)
-        return fromDb(set.fieldText(name));   // the data layer reports the unknown column
+        return {};
+    if (set.field(index).isNull())
+        return {};
     QString text = fromDb(set.fieldText(index));
-    const engine::SqlType& type = set.fieldInfo(index).type;
-    if (type.id == engine::TypeId::Char || type.id == engine::TypeId::NChar) {
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-            --end;
-        text.truncate(end);
-    } else if (type.isDateTime()) {
-        static const QRegularExpression midnight(
-            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[ T]00:00(?::00(?:\\.0+)?)?$"));
-        const auto m = midnight.match(text);
-        if (m.hasMatch())
-            text = m.captured(1);
+    switch (set.fieldInfo(index).type.id) {
+    case engine::TypeId::DateTime:
+    case engine::TypeId::SmallDateTime:
+    case engine::TypeId::DateTime2:
+    case engine::TypeId::Date:
+        // "yyyy-mm-dd hh:mi:ss.mmm": the date is the first ten characters.
+        return text.left(10);
+    case engine::TypeId::Char:
+    case engine::TypeId::NChar:
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    default:
+        return text;
     }
-    return text;
 }
 
 }  // namespace quillmere::forms

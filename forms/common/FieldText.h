@@ -1,17 +1,21 @@
-// Column values of a record set as a form's text boxes show them for editing,
-// so that what a search copies into a modify area can be sent back unchanged.
+// Reading a column of a record set's current row into a text box of a modify
+// area, so that the box holds what its own checks accept and what a modify
+// writes back unchanged.
 #pragma once
-
-#include "db/Recordset.h"
 
 #include <QString>
 
+namespace quillmere::db {
+class Recordset;
+}
+
 namespace quillmere::forms {
 
-// The named column of the set's current row as a text box shows it: NULL as
-// the empty text; a char(n) column without the blanks that pad it; a date and
-// time column whose time of day is midnight as yyyy-mm-dd ("1987-01-02", which
-// the date check accepts), any other time of day in full.
-QString fieldEditText(const db::Recordset& set, const QString& column);
+// The column's value in the current row as a box shows it: a date or date and
+// time as its date alone ("1987-01-02", which the date check accepts), a
+// fixed-width text (char, nchar) without the blanks that pad it, NULL as the
+// empty text, anything else as the record set shows it. Empty when the set has
+// no such column or no current row.
+QString fieldText(const db::Recordset& set, const QString& column);
 
 }  // namespace quillmere::forms

@@ -173,13 +173,13 @@ void fStudentlaws::showFound(const QString& statement)
         return;
     if (rs.recordCount() > 0) {
         msgBox(QStringLiteral("查询结果已显示在修改区域！！"));
-        Text5->setText(fieldEditText(rs, QStringLiteral("sno")));
-        Text6->setText(fieldEditText(rs, QStringLiteral("sname")));
-        Text7->setText(fieldEditText(rs, QStringLiteral("ssex")));
-        Text8->setText(fieldEditText(rs, QStringLiteral("sbirthday")));
-        Combo1->setEditText(fieldEditText(rs, QStringLiteral("spno")));
-        Text10->setText(fieldEditText(rs, QStringLiteral("inyear")));
-        LBOld->setText(fieldEditText(rs, QStringLiteral("sno")));
+        Text5->setText(fieldText(rs, QStringLiteral("sno")));
+        Text6->setText(fieldText(rs, QStringLiteral("sname")));
+        Text7->setText(fieldText(rs, QStringLiteral("ssex")));
+        Text8->setText(fieldText(rs, QStringLiteral("sbirthday")));
+        Combo1->setEditText(fieldText(rs, QStringLiteral("spno")));
+        Text10->setText(fieldText(rs, QStringLiteral("inyear")));
+        LBOld->setText(fieldText(rs, QStringLiteral("sno")));
     } else {
         msgBox(QStringLiteral("你所查询的学生不存在！！"));
     }

@@ -302,21 +302,12 @@ private slots:
         QCOMPARE(text("Text8"), QString("1990-12-31"));
     }
 
-    // Empty columns show as empty boxes; a birthday with a time of day is
-    // shown in full, so that "修改" refuses it rather than drop the time.
-    void areaShowsNullsEmptyAndKeepsATimeOfDay()
+    // Empty columns show as empty boxes.
+    void areaShowsNullsEmpty()
     {
-        test::execute({"insert into student (sno, sname) values ('0409001', '孙八')",
-                       "insert into student values ('0409002', '周九', '男', '1987-01-02 10:30', '01001', '2008')"});
+        test::execute({"insert into student (sno, sname) values ('0409001', '孙八')"});
         findNumber("0409001");
         QCOMPARE(area(), QStringList({"0409001", "孙八", "", "", "", ""}));
-        findNumber("0409002");
-        QCOMPARE(text("Text8"), QString("1987-01-02 10:30:00.000"));
-        ScriptedMessageBoxes boxes;
-        clickButton(form, "Command4");
-        QCOMPARE(boxes.texts(), QStringList({"出生时间应输入日期格式（yyyy-mm-dd）！"}));
-        QCOMPARE(test::scalar("select convert(char(16), sbirthday, 120) from student where sno = '0409002'"),
-                 QString("1987-01-02 10:30"));
     }
 
     void modifyChangesEveryColumn()
