@@ -2,14 +2,11 @@
 // name, reading the grid.
 #pragma once
 
-#include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
-#include "forms/common/Twips.h"
 #include "tests/forms/support/FormTest.h"
-#include "tests/forms/support/TypeText.h"
+#include "tests/forms/catalogue/CatalogueTest.h"
 
 #include <QAbstractItemModel>
-#include <initializer_list>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -39,23 +36,6 @@ inline void typeInto(QObject* form, const char* name, const QString& text)
     QVERIFY2(box, name);
     box->clear();
     typeText(box, text);
-}
-
-// A control as designed: the object name of what holds it, its place and size.
-struct PlaceDesign {
-    const char* name;
-    const char* parent;
-    forms::Tw place;
-};
-
-inline void checkPlaces(const QWidget* form, std::initializer_list<PlaceDesign> controls)
-{
-    for (const PlaceDesign& c : controls) {
-        auto* w = child<QWidget>(form, QString::fromUtf8(c.name));
-        QVERIFY2(w, c.name);
-        QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(c.parent));
-        QCOMPARE(w->geometry(), forms::twRect(c.place.left, c.place.top, c.place.width, c.place.height));
-    }
 }
 
 inline QStringList gridColumn(forms::DataGrid* grid, int column)

@@ -82,41 +82,39 @@ private slots:
 
     void layoutAsDesigned()
     {
-        const QColor green(0xC0, 0xFF, 0xC0);
         test::checkTitle(form, "学生信息添加", 26.25, false, {840, 120, 9255, 735});
-        test::checkButtons(form, {
+        const unsigned green = 0xC0FFC0;
+        const QList<test::Placed> layout = {
+            {"Frame1", "", "", {120, 960, 9975, 3855}, green},
+            {"Label2", "Frame1", "学号", {0, 600, 1335, 255}},
+            {"Textsno", "Frame1", "", {1440, 480, 2535, 375}},
+            {"Label3", "Frame1", "姓名", {5160, 600, 1095, 375}},
+            {"Textsname", "Frame1", "", {6480, 480, 2535, 375}},
+            {"Label4", "Frame1", "性别", {720, 1440, 615, 255}},
+            {"Combossex", "Frame1", "", {1440, 1357, 2535, 300}},
+            {"Label5", "Frame1", "出生年月", {5520, 1440, 855, 615}},
+            {"Textsbirthday", "Frame1", "1986-10-1", {6480, 1320, 2535, 375}},
+            {"Label6", "Frame1", "专业号", {480, 2160, 855, 255}},
+            {"Combo1", "", "", {1560, 3120, 2535, 300}},
+            {"Label7", "Frame1", "入学年份 ", {5040, 2040, 1215, 375}},
+            {"Textinyear", "Frame1", "2005", {6480, 2040, 2535, 375}},
             {"Command1", "Frame1", "添加", {1440, 3120, 2055, 375}, green},
             {"Command2", "Frame1", "全显示", {4320, 3120, 2055, 375}, green},
             {"Command3", "Frame1", "返回", {7440, 3120, 1935, 375}, green},
+            {"DataGrid1", "", "", {120, 4920, 9975, 5655}, green},
+            {"Frame3", "", "后台代码显示区", {10200, 1080, 5055, 2295}, green},
             {"Command4", "Frame3", "页面代码公共变量", {120, 240, 2055, 375}, green},
             {"Command5", "Frame3", "增加", {120, 840, 2055, 375}, green},
             {"Command6", "Frame3", "显示", {120, 1440, 2055, 375}, green},
             {"Command7", "Frame3", "隐藏代码", {2520, 240, 375, 1575}, green},
-        });
-        test::checkPlaces(form, {
-            {"Frame1", "FStudentADD", {120, 960, 9975, 3855}},
-            {"Label2", "Frame1", {0, 600, 1335, 255}},
-            {"Textsno", "Frame1", {1440, 480, 2535, 375}},
-            {"Label3", "Frame1", {5160, 600, 1095, 375}},
-            {"Textsname", "Frame1", {6480, 480, 2535, 375}},
-            {"Label4", "Frame1", {720, 1440, 615, 255}},
-            {"Combossex", "Frame1", {1440, 1357, 2535, 300}},
-            {"Label5", "Frame1", {5520, 1440, 855, 615}},
-            {"Textsbirthday", "Frame1", {6480, 1320, 2535, 375}},
-            {"Label6", "Frame1", {480, 2160, 855, 255}},
-            {"Combo1", "FStudentADD", {1560, 3120, 2535, 300}},
-            {"Label7", "Frame1", {5040, 2040, 1215, 375}},
-            {"Textinyear", "Frame1", {6480, 2040, 2535, 375}},
-            {"DataGrid1", "FStudentADD", {120, 4920, 9975, 5655}},
-            {"Frame3", "FStudentADD", {10200, 1080, 5055, 2295}},
-            {"Frame2", "FStudentADD", {10200, 3360, 5055, 7215}},
-            {"Text1", "Frame2", {0, 120, 4935, 6975}},
-            {"Text2", "Frame2", {0, 120, 4935, 6975}},
-            {"Text3", "Frame2", {0, 120, 4335, 6975}},
-        });
-        QCOMPARE(field<QLabel>("Label7")->text(), QString("入学年份 "));
+            {"Frame2", "", "", {10200, 3360, 5055, 7215}, green},
+            {"Text1", "Frame2", "", {0, 120, 4935, 6975}},
+            {"Text2", "Frame2", "", {0, 120, 4935, 6975}},
+            {"Text3", "Frame2", "", {0, 120, 4335, 6975}, green},
+        };
+        QString why;
+        QVERIFY2(test::layoutMatches(form, layout, why), qPrintable(why));
         QCOMPARE(field<QLabel>("Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        QCOMPARE(field<QGroupBox>("Frame3")->title(), QString("后台代码显示区"));
         // The speciality list lies in front of the frame it overlaps.
         QWidget* atCombo = form->childAt(combo("Combo1")->geometry().center());
         QVERIFY(atCombo == combo("Combo1") || combo("Combo1")->isAncestorOf(atCombo));
