@@ -131,6 +131,8 @@ Faccount::Faccount() : TaskForm("Faccount", QStringLiteral("统计"))
     Text10 = listing("Text10", 2520);
     Text11 = listing("Text11", 3480);
     Text12 = listing("Text12", 3480);
+    // The button's lower edge lies on the panel: it stays in front, readable.
+    Command10->raise();
 }
 
 QList<QWidget*> Faccount::listings() const
