@@ -582,6 +582,32 @@ private slots:
         QCOMPARE(notices(), QStringList({"0401001|1", "0401001|3"}));
     }
 
+    // A row changed on the server since it was listed is not overwritten: the
+    // whole batch stays unsaved and pending, and says why.
+    void batchSaveOfARowChangedSinceListed()
+    {
+        ScriptedMessageBoxes boxes;
+        click("Command7");
+        editGrade("0401002", "1", "75");
+        editGrade("0401001", "1", "65");
+        QCOMPARE(test::execute({"update score set gmark=57 where sno='0401001' and cno='1'"}), QString());
+        click("Command3");
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+        QVERIFY2(boxes.last().text.contains("已被其他用户修改或删除"), qPrintable(boxes.last().text));
+        QVERIFY(form->rsstate);
+        QVERIFY(form->rs.hasPendingChanges());
+        QCOMPARE(grade("0401001", "1"), QString("57"));
+        QCOMPARE(grade("0401002", "1"), QString("40"));
+        QCOMPARE(notices().size(), 3);
+        // Listed again, the edit applies to what the server holds now.
+        click("Command7");
+        editGrade("0401001", "1", "65");
+        click("Command3");
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(notices(), QStringList({"0401002|1"}));
+    }
+
     // A grade that is no number is refused as it is typed into the grid.
     void gradeThatIsNoNumber()
     {
