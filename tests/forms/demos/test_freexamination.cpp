@@ -642,6 +642,35 @@ private slots:
         QVERIFY(form->rsstate);
     }
 
+    // Without the notices' table: the right list is refused and says so, the
+    // left one is untouched; an add whose insert trigger fails is undone whole.
+    void withoutTheNoticesTable()
+    {
+        ScriptedMessageBoxes boxes;
+        click("Command7");
+        click("Command8");
+        QCOMPARE(test::execute({"drop table reexamination"}), QString());
+        click("Command8");
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains("208") && boxes.last().text.contains("reexamination"),
+                 qPrintable(boxes.last().text));
+        QVERIFY(!form->rsstate1);
+        QVERIFY(!form->rs1.isOpen());
+        QCOMPARE(right()->rowCount(), 0);
+        QVERIFY(form->rsstate);
+        QCOMPARE(left()->rowCount(), 4);
+        add("0401003", "1", "30");
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+        QVERIFY2(boxes.last().text.contains("208"), qPrintable(boxes.last().text));
+        QCOMPARE(test::scalar("select count(*) from score"), QString("4"));
+        QVERIFY(!form->rsstate);
+        click("Command7");   // the form goes on working
+        QVERIFY(form->rsstate);
+        QCOMPARE(left()->rowCount(), 4);
+        QCOMPARE(boxes.count(), 2);
+    }
+
     void digitKeys()
     {
         ScriptedMessageBoxes boxes;
