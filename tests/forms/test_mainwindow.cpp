@@ -241,7 +241,6 @@ private slots:
     }
     void pictureSwaps()
     {
-        ScriptedMessageBoxes boxes;   // a form may report, at its loading, that there is no database here
         QFETCH(int, image);
         QFETCH(QString, tip);
         QFETCH(QString, down);

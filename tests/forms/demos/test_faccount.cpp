@@ -11,6 +11,7 @@
 #include "forms/common/Style.h"
 #include "forms/common/Twips.h"
 #include "forms/demos/Faccount.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 #include "tests/forms/support/SchemaText.h"
 
@@ -484,22 +485,10 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        form->unload();
-        QApplication::processEvents();
-        MDIFormSMSystem* main = MDIFormSMSystem::instance();
-        main->menuEntry("成绩统计")->trigger();
-        ChildForm* f = mdi::find("Faccount");
-        QVERIFY(qobject_cast<Faccount*>(f));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        QTest::mousePress(menu->image(9), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(menu->image(9), Qt::LeftButton, {}, QPoint(5, 5));
-        form = qobject_cast<Faccount*>(mdi::find("Faccount"));
+        forms::TaskForm* f = form;
+        test::checkOpensFromMenuAndPicture(f, "成绩统计", 9);
+        form = qobject_cast<Faccount*>(f);
         QVERIFY(form);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(form));
     }
 };
 

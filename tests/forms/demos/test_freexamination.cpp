@@ -12,6 +12,7 @@
 #include "forms/common/Style.h"
 #include "forms/common/Twips.h"
 #include "forms/demos/freexamination.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
 #include "tests/forms/support/SchemaText.h"
 
@@ -149,11 +150,10 @@ private slots:
 
     void loadState()
     {
-        QVERIFY(!form->rsstate && !form->rsstate1);
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
+        test::checkLoadedWithBatchEdits(form);
+        QVERIFY(!form->rsstate1);
         QCOMPARE(form->rs1.lockType(), db::LockType::BatchOptimistic);
-        QVERIFY(!form->rs.isOpen() && !form->rs1.isOpen());
-        QCOMPARE(left()->rowCount(), 0);
+        QVERIFY(!form->rs1.isOpen());
         QCOMPARE(right()->rowCount(), 0);
         // Course numbers in Combo1, student numbers in Combo2, texts left empty.
         QStringList courses, students;
@@ -171,7 +171,6 @@ private slots:
         for (const char* box : {"CREATEinsert", "CREATEdelete", "CREATEupdate1", "CREATEUpdate2", "textADD"})
             QVERIFY2(!w<QPlainTextEdit>(box)->isVisible(), box);
         QVERIFY(!form->Command2->isEnabled());
-        QVERIFY(mdi::windowOf(form)->isMaximized());
         QCOMPARE(form->windowTitle(), QString("触发器的应用"));
     }
 
@@ -763,22 +762,10 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        form->unload();
-        QApplication::processEvents();
-        MDIFormSMSystem* main = MDIFormSMSystem::instance();
-        main->menuEntry("学生补考信息")->trigger();
-        ChildForm* f = mdi::find("freexamination");
-        QVERIFY(qobject_cast<freexamination*>(f));
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        QTest::mousePress(menu->image(12), Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(menu->image(12), Qt::LeftButton, {}, QPoint(5, 5));
-        form = qobject_cast<freexamination*>(mdi::find("freexamination"));
+        forms::TaskForm* f = form;
+        test::checkOpensFromMenuAndPicture(f, "学生补考信息", 12);
+        form = qobject_cast<freexamination*>(f);
         QVERIFY(form);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(form));
     }
 };
 
