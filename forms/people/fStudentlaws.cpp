@@ -50,9 +50,6 @@ fStudentlaws::fStudentlaws() : TaskForm("fStudentlaws", QStringLiteral("修改�
     Text3 = makeTextBox(Frame3, "Text3", QStringLiteral("2000"), {1440, 360, 1935, 390});
     Label5 = makeLabel(Frame3, "Label5", QStringLiteral("至"), {3720, 480, 615, 255});
     Text4 = makeTextBox(Frame3, "Text4", QStringLiteral("2010"), {4200, 360, 1935, 390});
-    // The box of "至" reaches under the box it names (its text stands clear at
-    // the left), so the name is given here rather than found by place.
-    Text4->setAccessibleName(Label5->text());
     Command3 = makeButton(Frame3, "Command3", QStringLiteral("查询"), {6720, 360, 1695, 375}, green);
     Command11 = makeButton(Frame3, "Command11", QStringLiteral("code"), {8640, 360, 495, 375}, green);
 
