@@ -234,7 +234,7 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
         int primary = rc & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) error = qmError(1222);
         else if (primary == SQLITE_CONSTRAINT) error = qmError(2714, {object->name});
-        else error = internalError(sqlite3_errstr(rc));
+        else error = sqliteError(sqlite3_errstr(rc));
         return false;
     }
     object->id = sqlite3_last_insert_rowid(db);

@@ -212,10 +212,10 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     };
     if (!execOk("BEGIN", &err)) {
         execOk("PRAGMA foreign_keys=ON");
-        throw RuntimeError{internalError(err)};
+        throw RuntimeError{sqliteError(err)};
     }
     std::string schema = temp ? "temp." : "";
-    if (!execOk(createSql, &err)) fail(internalError(err));
+    if (!execOk(createSql, &err)) fail(sqliteError(err));
     if (!copyCols.empty() &&
         !execOk("INSERT INTO " + schema + quoteIdent(rebuild) + " (" + copyCols + ") SELECT " + selectCols + " FROM " +
                     schema + quoteIdent(realName),
@@ -229,11 +229,11 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
             fail(qmError(547, {"ALTER TABLE", "CHECK", err.substr(err.find("failed: ") + 8), database_, "dbo." + realName, ""}));
         if (err.find("UNIQUE") != std::string::npos)
             fail(worded(1505, "因为发现对象名称 'dbo." + realName + "' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。"));
-        fail(internalError(err));
+        fail(sqliteError(err));
     }
-    if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(internalError(err));
+    if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(sqliteError(err));
     if (!execOk("ALTER TABLE " + schema + quoteIdent(rebuild) + " RENAME TO " + quoteIdent(realName), &err))
-        fail(internalError(err));
+        fail(sqliteError(err));
     // references that the new definition adds must hold for the rows already there
     if (!temp) {
         sqlite3_stmt* st = nullptr;
@@ -266,7 +266,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         sqlite3_bind_text(up, 2, realName.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(up);
         sqlite3_finalize(up);
-        if (rc != SQLITE_DONE) fail(internalError(sqlite3_errmsg(db_)));
+        if (rc != SQLITE_DONE) fail(sqliteError(sqlite3_errmsg(db_)));
     }
     if (!execOk("COMMIT", &err)) fail(qmError(1222));
     execOk("PRAGMA foreign_keys=ON");

@@ -149,7 +149,7 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
             std::string err;
             if (!execOk(sql, &err)) {
                 if (err.find("already exists") != std::string::npos) throw RuntimeError{qmError(2714, {name})};
-                throw RuntimeError{internalError(err)};
+                throw RuntimeError{sqliteError(err)};
             }
             auto obj = catalog::Catalog::tableFromStatement(s, s.definition);
             Message m;
@@ -191,7 +191,7 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
                             catalog_.remove(db_, t->name, m);
                     std::string err;
                     if (!execOk(std::string("DROP TABLE ") + (catalog::isTempName(real) ? "temp." : "") + quoteIdent(real), &err))
-                        throw RuntimeError{internalError(err)};
+                        throw RuntimeError{sqliteError(err)};
                 }
                 catalog_.remove(db_, real, m);
             }
@@ -297,7 +297,7 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
                     m.text = "因为发现对象名称 'dbo." + t->name + "' 和索引名称 '" + s.name +
                              "' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。";
                 } else if (err.find("already exists") == std::string::npos) {
-                    m = internalError(err);
+                    m = sqliteError(err);
                 }
                 throw RuntimeError{m};
             }

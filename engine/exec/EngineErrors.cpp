@@ -1,5 +1,6 @@
 #include "engine/exec/EngineErrors.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,26 @@ Message qmError(int number, std::initializer_list<std::string_view> arguments) {
     m.severity = it->second.severity;
     m.state = 1;
     m.text = out;
+    return m;
+}
+
+Message sqliteError(std::string_view text, std::string_view sql) {
+    auto has = [&](std::string_view s) { return text.find(s) != std::string_view::npos; };
+    if (has("database is locked") || has("database table is locked")) return qmError(1222);
+    if (has("parser stack overflow") || has("Expression tree is too large") || has("too many terms in compound") ||
+        has("too many arguments on function") || has("too many levels of trigger recursion"))
+        return qmError(191);
+    if (has("too many SQL variables") || has("too many columns") || has("tables in a join") ||
+        has("too many FROM clause terms"))
+        return qmError(8623);
+    if (has("string or blob too big") || has("out of memory")) return qmError(701);
+    Message m = internalError(has("disk is full") ? "磁盘已满，无法写入数据库文件。" : "嵌入式引擎无法执行此语句。");
+    if (const char* debug = std::getenv("QUILLMERE_ENGINE_DEBUG"); debug && *debug) {
+        m.text += " [";
+        m.text.append(text);
+        m.text += "] ";
+        m.text.append(sql.substr(0, 300));
+    }
     return m;
 }
 

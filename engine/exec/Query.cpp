@@ -321,9 +321,7 @@ void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* ta
         throw RuntimeError{qmError(208, {err.substr(err.find(':') == std::string::npos ? 0 : err.find(':') + 2)}),
                            true};
     }
-    if (primary == SQLITE_FULL) throw RuntimeError{internalError("磁盘已满：" + err)};
-    if (primary == SQLITE_NOMEM) throw RuntimeError{internalError("内存不足：" + err)};
-    throw RuntimeError{internalError(err)};
+    throw RuntimeError{sqliteError(err)};
 }
 
 Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {

@@ -424,28 +424,19 @@ void Engine::prepare(Compiled& c) {
         if (auto m = decodeSqliteError(err)) throw RuntimeError{*m};
         if (err.find("misuse of aggregate") != std::string::npos || err.find("misuse of window") != std::string::npos)
             throw RuntimeError{qmError(147), true};
-        // limits of SQLite's reader: the server's own errors for a statement too big to compile
-        if (err.find("parser stack overflow") != std::string::npos ||
-            err.find("Expression tree is too large") != std::string::npos ||
-            err.find("too many terms in compound") != std::string::npos ||
-            err.find("too many arguments on function") != std::string::npos)
-            throw RuntimeError{qmError(191), true};
-        if (err.find("too many SQL variables") != std::string::npos || err.find("too many columns") != std::string::npos)
-            throw RuntimeError{qmError(8623), true};
-        if (err.find("string or blob too big") != std::string::npos || err.find("out of memory") != std::string::npos)
-            throw RuntimeError{qmError(701), true};
         if (err.find("no such table") != std::string::npos) {
             reloadCatalogIfChanged();
             throw RuntimeError{qmError(208, {err.substr(err.find(':') + 2)}), true};
         }
-        throw RuntimeError{internalError(err + " [" + sql.substr(0, 300) + "]")};
+        // SQLite's limits (191, 8623, 701) end the batch; anything else is the engine's own fault
+        throw RuntimeError{sqliteError(err, sql), true};
     }
     if (c.isDml && !c.dml.captureOld.sql.empty()) {
         const std::string& cap = c.dml.captureOld.sql;
         if (sqlite3_prepare_v3(db_, cap.c_str(), static_cast<int>(cap.size()), SQLITE_PREPARE_PERSISTENT, &c.capture,
                                nullptr) != SQLITE_OK) {
             std::string err = sqlite3_errmsg(db_);
-            throw RuntimeError{internalError(err)};
+            throw RuntimeError{sqliteError(err, cap)};
         }
     }
 }
@@ -718,7 +709,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         if (ok) releaseSavepoint(depth);
         else rollbackSavepoint(depth);
         --savepointDepth_;
-        if (!ok) throw RuntimeError{internalError(err)};
+        if (!ok) throw RuntimeError{sqliteError(err)};
         // the identity starts again at its seed
         functions_.identities.erase(t->name);
         return Flow::Next;
@@ -882,7 +873,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
         std::string sql = sqliteTableSql(name, s.table, true);
         std::string err;
-        if (!execOk(sql, &err)) throw RuntimeError{internalError(err)};
+        if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
         ast::Stmt holder;
         holder.target = s.target;
         holder.table.columns.reserve(s.table.columns.size());

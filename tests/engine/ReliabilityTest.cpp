@@ -205,6 +205,20 @@ TEST_F(Reliability, HugeTextsAreHandledOrRefused) {
     EXPECT_EQ(scalar("select 1"), "1");
 }
 
+TEST_F(Reliability, SqlitesWordingNeverReachesTheUser) {
+    ok("create table d (v int) create table dl (n int)");
+    ok("create trigger d_del on d after delete as insert dl select count(*) from deleted");
+    std::string tables = "select count(*) from d t0";
+    for (int i = 1; i < 70; ++i) tables += ", d t" + std::to_string(i);
+    for (const std::string sql : {std::string("delete top (1) from d where v = 1"), tables}) {
+        RecordingSink s = run(sql);
+        ASSERT_FALSE(s.errorNumbers().empty()) << sql;
+        for (const char* sqliteText : {"RETURNING", "syntax error", "near \"", "at most 64", "LIMIT"})
+            EXPECT_EQ(s.allText().find(sqliteText), std::string::npos) << s.allText();
+    }
+    EXPECT_EQ(scalar("select @@trancount"), "0");
+}
+
 TEST_F(Reliability, ResultTooLargeForMemoryIs701) {
     ok("create table r (n int)");
     ok("insert r values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
