@@ -146,6 +146,7 @@ void tokenize(std::string_view src, LexResult& out) {
             const char close = c == '[' ? ']' : '"';
             ++i;
             bool closed = false;
+            bool nul = false;  // no name may hold a NUL character
             while (i < n) {
                 if (s[i] == close) {
                     if (i + 1 < n && s[i + 1] == close) { i += 2; continue; }
@@ -154,6 +155,7 @@ void tokenize(std::string_view src, LexResult& out) {
                     break;
                 }
                 if (s[i] == '\n') ++line;
+                if (s[i] == '\0') nul = true;
                 ++i;
             }
             if (!closed) {
@@ -162,7 +164,7 @@ void tokenize(std::string_view src, LexResult& out) {
                 out.shape.append(s + shapeFrom, n - shapeFrom);
                 return;
             }
-            push(Tok::QuotedIdent, b, i, ln);
+            push(nul ? Tok::Error : Tok::QuotedIdent, b, i, ln);
             continue;
         }
         if (c == '@') {

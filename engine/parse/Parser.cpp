@@ -114,6 +114,9 @@ private:
                 m = qmError(105, {rest});
             } else if (body.size() >= 2 && body[0] == '/' && body[1] == '*') {
                 m = qmError(113);
+            } else if (!body.empty() && (body[0] == '[' || body[0] == '"') && body.find('\0') != std::string_view::npos &&
+                       body.size() > 1 && body.back() == (body[0] == '[' ? ']' : '"')) {
+                m = qmError(102, {std::string(body)});  // a closed name with a NUL character in it
             } else if (!body.empty() && (body[0] == '[' || body[0] == '"')) {
                 m = qmError(105, {std::string(body.substr(1))});
             } else {
