@@ -131,6 +131,8 @@ public:
     Flow dispatch(const ast::Stmt& s, Frame& f);
 
     void report(Message m, const ast::Stmt& s, const Frame& f);
+    // Warning 8153 when an aggregate of the statement just run skipped a NULL.
+    void warnIfNullsEliminated(const ast::Stmt& s, const Frame& f);
     void emitRowCount(std::int64_t n, const Frame& f);
 
     Compiled& compile(const ast::Stmt& s, int variant, Frame& f, const std::function<void(Compiled&)>& build);

@@ -388,6 +388,7 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
     bind(st, c.query.params, f);
     std::int64_t n = 0;
     int rc;
+    nullEliminated() = false;
     if (!c.query.assignVars.empty()) {
         struct LiveFrame {
             Frame*& slot;
@@ -424,6 +425,7 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
         }
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        warnIfNullsEliminated(s, f);
         rowcount_ = n;
         emitRowCount(n, f);
         return Flow::Next;
@@ -444,9 +446,16 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
         }
     }
     sqlite3_reset(st);
+    warnIfNullsEliminated(s, f);
     rowcount_ = n;
     emitRowCount(n, f);
     return Flow::Next;
+}
+
+void Engine::warnIfNullsEliminated(const ast::Stmt& s, const Frame& f) {
+    if (!nullEliminated()) return;
+    nullEliminated() = false;
+    report(makeError(8153), s, f);
 }
 
 std::string Engine::captureTable(char kind, int level, const catalog::Object& table) {

@@ -52,6 +52,7 @@ enum class ExprKind {
 struct Window {  // OVER (PARTITION BY ... ORDER BY ...)
     std::vector<ExprPtr> partition;
     std::vector<std::pair<ExprPtr, bool>> order;  // expression, descending
+    std::string frame;                            // ROWS/RANGE ... as SQLite writes it; empty: the default
 };
 
 struct Expr {
@@ -71,6 +72,7 @@ struct Expr {
     SqlType type;                    // Cast target
     bool isConvert = false;
     std::unique_ptr<Window> over;    // window function
+    std::unique_ptr<Window> within;  // WITHIN GROUP (ORDER BY ...): order only
 };
 
 struct SelectItem {

@@ -545,6 +545,20 @@ private:
     }
 
     ExprPtr withOver(ExprPtr e) {
+        if (isKw("within") && isKw("group", 1) && isOp("(", 2)) {
+            pos_ += 3;
+            auto w = std::make_unique<Window>();
+            if (!(isKw("order") && isKw("by", 1))) failAt(pos_);
+            pos_ += 2;
+            do {
+                auto x = parseExpr();
+                bool desc = acceptKw("desc");
+                if (!desc) acceptKw("asc");
+                w->order.emplace_back(std::move(x), desc);
+            } while (acceptOp(","));
+            expectOp(")");
+            e->within = std::move(w);
+        }
         if (!isKw("over")) return e;
         ++pos_;
         expectOp("(");
@@ -564,9 +578,40 @@ private:
                 w->order.emplace_back(std::move(x), desc);
             } while (acceptOp(","));
         }
+        if (isKw("rows") || isKw("range")) w->frame = windowFrame();
         expectOp(")");
         e->over = std::move(w);
         return e;
+    }
+
+    // ROWS|RANGE { bound | BETWEEN bound AND bound }, bound: UNBOUNDED PRECEDING|FOLLOWING,
+    // CURRENT ROW, n PRECEDING|FOLLOWING (n an integer written in the text)
+    std::string windowFrame() {
+        std::string f = isKw("rows") ? "ROWS " : "RANGE ";
+        ++pos_;
+        auto bound = [&] {
+            if (acceptKw("unbounded")) {
+                if (acceptKw("preceding")) return std::string("UNBOUNDED PRECEDING");
+                if (acceptKw("following")) return std::string("UNBOUNDED FOLLOWING");
+                failAt(pos_);
+            }
+            if (acceptKw("current")) {
+                if (!acceptKw("row")) failAt(pos_);
+                return std::string("CURRENT ROW");
+            }
+            std::string n = std::to_string(integerToken());
+            if (acceptKw("preceding")) return n + " PRECEDING";
+            if (acceptKw("following")) return n + " FOLLOWING";
+            failAt(pos_);
+        };
+        if (acceptKw("between")) {
+            f += "BETWEEN " + bound();
+            if (!acceptKw("and")) failAt(pos_);
+            f += " AND " + bound();
+        } else {
+            f += bound();
+        }
+        return f;
     }
 
     SqlType parseTypeForCast() {

@@ -105,7 +105,10 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         return convertTo(t, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
     };
     Typed t;
-    if (e.over && !windowBase) {
+    // set while the aggregate under an OVER clause is translated; not passed on to its arguments
+    const bool windowed = windowBase;
+    windowBase = false;
+    if (e.over && !windowed) {
         std::string window = " OVER (";
         if (!e.over->partition.empty()) {
             window += "PARTITION BY ";
@@ -122,6 +125,7 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
                           (e.over->order[i].second ? " DESC" : "");
             }
         }
+        if (!e.over->frame.empty()) window += " " + e.over->frame;
         window += ")";
         if (f == "row_number" || f == "rank" || f == "dense_rank" || f == "ntile" || f == "percent_rank" ||
             f == "cume_dist") {
@@ -143,18 +147,17 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
             return t;
         }
         windowBase = true;
-        try {
-            t = call(e, scope);
-        } catch (...) {
-            windowBase = false;
-            throw;
-        }
-        windowBase = false;
+        t = call(e, scope);
         t.sql += window;
         t.aggregate = false;
         return t;
     }
-    // aggregates
+    // aggregates: each skips NULLs, and where the argument can be NULL the engine's own
+    // aggregate is used, which notes a skipped NULL for warning 8153
+    bool isAgg = f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
+                 f == "string_agg";
+    if (isAgg && e.distinct && windowed) error(10759, {}, e.line);
+    std::string d = e.distinct ? "DISTINCT " : "";
     if (f == "count" || f == "count_big") {
         t.type = SqlType{f == "count" ? TypeId::Int : TypeId::BigInt};
         t.aggregate = true;
@@ -163,39 +166,66 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         } else {
             need(1, 1);
             Typed a = arg(0);
-            t.sql = std::string("count(") + (e.distinct ? "DISTINCT " : "") + a.sql + ")";
+            if (a.aggregate && !windowed) error(130, {}, e.line);
+            t.sql = std::string(a.nullable && !a.isNull ? "tsql_count(" : "count(") + d + a.sql + ")";
         }
         return t;
     }
     if (f == "sum" || f == "avg" || f == "min" || f == "max") {
         need(1, 1);
         Typed a = arg(0);
-        if (a.aggregate) error(130, {}, e.line);
-        std::string d = e.distinct ? "DISTINCT " : "";
+        if (a.aggregate && !windowed) error(130, {}, e.line);  // a window over an aggregate is fine
         t.aggregate = true;
         if (f == "min" || f == "max") {
             t.type = a.type;
-            t.sql = f + "(" + d + a.sql + ")";
+            // the engine's MIN/MAX cannot run over a window frame
+            bool own = a.nullable && !a.isNull && !windowed;
+            t.sql = (own ? "tsql_" : "") + f + "(" + d + a.sql + ")";
             return t;
         }
-        if (a.type.isCharacter()) error(8117, {typeText(a.type), f}, e.line);
+        if (a.type.isCharacter() || a.type.isDateTime() || a.type.id == TypeId::Bit ||
+            a.type.id == TypeId::UniqueIdentifier || a.type.id == TypeId::Binary || a.type.id == TypeId::VarBinary)
+            error(8117, {typeText(a.type), f}, e.line);
         t.type = aggregateType(f, a.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : a.type);
-        if (f == "avg" && a.type.isInteger()) {
-            t.sql = "tsql_avg_int(" + d + a.sql + ")";
-        } else if (f == "avg" && a.type.id == TypeId::Numeric && a.type.scale == 0 && a.type.precision <= 18) {
-            // integers stored: SQLite's own sum and count, divided exactly once per group
-            t.sql = t.type.scale == 6 ? "qm_avg_integers(" + d + a.sql + ")"
-                                      : "qm_avg_final(sum(" + d + a.sql + "), count(" + d + a.sql + ")," +
-                                            std::to_string(t.type.scale) + ")";
-        } else if (f == "avg" && (a.type.id == TypeId::Numeric || a.type.id == TypeId::Money || a.type.id == TypeId::SmallMoney)) {
-            t.sql = "tsql_avg_numeric(" + d + a.sql + "," + std::to_string(t.type.scale) + ")";
-        } else if (f == "sum" && a.type.isInteger()) {
-            t.sql = "tsql_sum_int(" + d + a.sql + ",'" + typeText(t.type) + "')";
+        std::string fn;
+        if (f == "avg") {
+            // money averages keep four decimals
+            int scale = t.type.id == TypeId::Money ? 4 : t.type.scale;
+            fn = a.type.isInteger() || a.type.id == TypeId::Unknown ? "tsql_avg_int"
+                 : t.type.id == TypeId::Float                       ? "tsql_avg_float"
+                                                                    : "tsql_avg_numeric_" + std::to_string(scale);
         } else {
-            t.sql = f + "(" + d + a.sql + ")";
+            fn = t.type.id == TypeId::Int ? "tsql_sum_int" : t.type.id == TypeId::BigInt ? "tsql_sum_bigint" : "tsql_sum";
         }
+        t.sql = fn + "(" + d + a.sql + ")";
         return t;
     }
+    if (f == "string_agg") {
+        need(2, 2);
+        if (d.size()) error(102, {"distinct"}, e.line);
+        Typed v = arg(0), sep = arg(1);
+        if (v.aggregate || sep.aggregate) error(130, {}, e.line);
+        // the result is (max) for a (max) value, nvarchar(4000) for Unicode text and
+        // anything not text, varchar(8000) for other text
+        bool max = v.type.length == -1 && v.type.isCharacter();
+        bool unicode = v.type.isUnicode() || !v.type.isCharacter();
+        t.type = SqlType{unicode ? TypeId::NVarChar : TypeId::VarChar, max ? -1 : unicode ? 4000 : 8000};
+        if (!v.type.isCharacter() && !v.isNull) v = convertTo(v, SqlType{TypeId::NVarChar, 4000}, ConversionContext::Implicit, e.line);
+        if (!sep.type.isCharacter() && !sep.isNull)
+            sep = convertTo(sep, SqlType{TypeId::NVarChar, 4000}, ConversionContext::Implicit, e.line);
+        std::string args = v.sql + "," + sep.sql;
+        if (e.within) {
+            if (e.within->order.size() > 8) error(102, {"order"}, e.line);
+            for (const auto& o : e.within->order) {
+                Typed k = expr(*o.first, scope);
+                args += "," + k.sql + (o.second ? ",1" : ",0");
+            }
+        }
+        t.sql = std::string(max ? "tsql_string_agg_max(" : unicode ? "tsql_string_agg_n(" : "tsql_string_agg(") + args + ")";
+        t.aggregate = true;
+        return t;
+    }
+    if (e.within) error(156, {"within"}, e.line);
     if (e.star) error(102, {"*"}, e.line);
     std::vector<Typed> a;
     // the date part of DATEPART/DATEADD/DATEDIFF/DATENAME is a word, not a column

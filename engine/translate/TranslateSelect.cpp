@@ -285,7 +285,7 @@ namespace {
 
 bool isAggregateName(const std::string& f) {
     return f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
-           f == "stdev" || f == "stdevp" || f == "var" || f == "varp";
+           f == "stdev" || f == "stdevp" || f == "var" || f == "varp" || f == "string_agg";
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,6 +22,12 @@
 #include <vector>
 
 namespace quillmere::engine {
+
+namespace {
+thread_local bool tlNullEliminatedFlag = false;
+}
+
+bool& nullEliminated() { return tlNullEliminatedFlag; }
 
 std::string encodeSqliteError(const Message& m) {
     return "tsql:" + std::to_string(m.number) + ":" + m.text;
@@ -440,6 +449,8 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 using types::AggregateState;
 
+
+
 // Zero bytes are the empty state of each of these.
 struct AvgState {
     bool real;
@@ -449,17 +460,22 @@ struct AvgState {
     std::int64_t count;
 };
 
-void addToAverage(AvgState& s, sqlite3_value* v) {
+// Adds v to (sign 1) or takes it out of (sign -1, a window frame moving on) the state.
+void addToAverage(AvgState& s, sqlite3_value* v, int sign = 1) {
     int t = sqlite3_value_numeric_type(v);
-    if (t == SQLITE_NULL) return;
+    if (t == SQLITE_NULL) {
+        if (sign > 0) nullEliminated() = true;
+        return;
+    }
     if (t == SQLITE_INTEGER && !s.real) {
-        s.isum += sqlite3_value_int64(v);
+        s.isum += sign * static_cast<__int128>(sqlite3_value_int64(v));
     } else {
         if (!s.real) { s.rsum = static_cast<long double>(s.isum); s.real = true; }
-        s.rsum += t == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
-                                      : static_cast<long double>(sqlite3_value_double(v));
+        long double x = t == SQLITE_INTEGER ? static_cast<long double>(sqlite3_value_int64(v))
+                                            : static_cast<long double>(sqlite3_value_double(v));
+        s.rsum += sign * x;
     }
-    ++s.count;
+    s.count += sign;
 }
 
 std::int64_t clampToInt64(long double x) {
@@ -468,10 +484,23 @@ std::int64_t clampToInt64(long double x) {
     return static_cast<std::int64_t>(x);
 }
 
-void avgIntStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// The scale of an average: the function's user data (tsql_avg_numeric_<scale>), else
+// the second argument, else 6.
+int averageScale(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (const void* d = sqlite3_user_data(ctx)) return *static_cast<const int*>(d);
+    return argc > 1 ? std::max(0, std::min(38, sqlite3_value_int(argv[1]))) : 6;
+}
+
+void avgStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     AggregateState<AvgState> s(ctx, true);
     if (!s) { sqlite3_result_error_nomem(ctx); return; }
-    addToAverage(*s.operator->(), argv[0]);
+    s->scale = averageScale(ctx, argc, argv);
+    addToAverage(*s, argv[0]);
+}
+
+void avgInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    AggregateState<AvgState> s(ctx, true);
+    if (s) addToAverage(*s, argv[0], -1);
 }
 
 void avgIntFinal(sqlite3_context* ctx) {
@@ -481,12 +510,11 @@ void avgIntFinal(sqlite3_context* ctx) {
     sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->isum / s->count));
 }
 
-// The scale travels as the second argument (6 without it).
-void avgNumericStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    AggregateState<AvgState> s(ctx, true);
-    if (!s) { sqlite3_result_error_nomem(ctx); return; }
-    s->scale = argc > 1 ? std::max(0, std::min(38, sqlite3_value_int(argv[1]))) : 6;
-    addToAverage(*s.operator->(), argv[0]);
+void avgFloatFinal(sqlite3_context* ctx) {
+    AggregateState<AvgState> s(ctx, false);
+    if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
+    long double sum = s->real ? s->rsum : static_cast<long double>(s->isum);
+    sqlite3_result_double(ctx, static_cast<double>(sum / static_cast<long double>(s->count)));
 }
 
 void avgNumericFinalize(sqlite3_context* ctx) {
@@ -499,7 +527,8 @@ void avgNumericFinalize(sqlite3_context* ctx) {
         // Truncates toward zero, as the server does for the average's last digit.
         __int128 scaled = s->isum * factor / s->count;
         if (scale == 0) { sqlite3_result_int64(ctx, static_cast<std::int64_t>(scaled)); return; }
-        sqlite3_result_double(ctx, static_cast<double>(static_cast<long double>(scaled) / static_cast<long double>(factor)));
+        __int128 whole = scaled / factor, frac = scaled % factor;
+        sqlite3_result_double(ctx, static_cast<double>(whole) + static_cast<double>(frac) / static_cast<double>(factor));
         return;
     }
     long double avg = s->rsum / static_cast<long double>(s->count);
@@ -513,6 +542,8 @@ void avgNumericFinalize(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, static_cast<double>(t / factor));
 }
 
+// SUM over int (user data null or "int") or bigint ("bigint"): 8115 once the running
+// sum leaves the result type's range.
 struct SumState {
     __int128 sum;
     std::int64_t count;
@@ -520,27 +551,182 @@ struct SumState {
     bool isInt;  // result type int rather than bigint
 };
 
-void sumIntStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+const char kBigint[] = "bigint";
+
+void sumIntAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv, int sign) {
     AggregateState<SumState> s(ctx, true);
     if (!s) { sqlite3_result_error_nomem(ctx); return; }
     if (argc > 1) s->isInt = textOf(argv[1]) != "bigint";
+    else s->isInt = sqlite3_user_data(ctx) != kBigint;
     int t = sqlite3_value_numeric_type(argv[0]);
-    if (t == SQLITE_NULL) return;
-    s->sum += t == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) : clampToInt64(sqlite3_value_double(argv[0]));
-    ++s->count;
+    if (t == SQLITE_NULL) {
+        if (sign > 0) nullEliminated() = true;
+        return;
+    }
+    s->sum += sign * static_cast<__int128>(t == SQLITE_INTEGER ? sqlite3_value_int64(argv[0])
+                                                                : clampToInt64(sqlite3_value_double(argv[0])));
+    s->count += sign;
     __int128 lo = s->isInt ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int64_t>::min();
     __int128 hi = s->isInt ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int64_t>::max();
-    if (s->sum < lo || s->sum > hi) {
-        s->overflow = true;
-        s->sum = 0;  // keeps the running sum from growing without bound
-    }
+    if (s->sum < lo || s->sum > hi) s->overflow = true;
 }
+
+void sumIntStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) { sumIntAdd(ctx, argc, argv, 1); }
+void sumIntInverse(sqlite3_context* ctx, int argc, sqlite3_value** argv) { sumIntAdd(ctx, argc, argv, -1); }
 
 void sumIntFinal(sqlite3_context* ctx) {
     AggregateState<SumState> s(ctx, false);
     if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
     if (s->overflow) { raiseSqliteError(ctx, makeError(8115, {"expression", s->isInt ? "int" : "bigint"})); return; }
     sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->sum));
+}
+
+// SUM over numeric, money and float: integers summed exactly, anything else as long double.
+void sumAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    AggregateState<AvgState> s(ctx, true);
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    addToAverage(*s, v, sign);
+}
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], 1); }
+void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], -1); }
+
+void sumFinal(sqlite3_context* ctx) {
+    AggregateState<AvgState> s(ctx, false);
+    if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
+    if (s->real) { sqlite3_result_double(ctx, static_cast<double>(s->rsum)); return; }
+    if (s->isum >= std::numeric_limits<std::int64_t>::min() && s->isum <= std::numeric_limits<std::int64_t>::max())
+        sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->isum));
+    else
+        sqlite3_result_double(ctx, static_cast<double>(s->isum));
+}
+
+// COUNT(x) over an expression that may be NULL: notes the NULLs it skips.
+void countAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    AggregateState<std::int64_t> s(ctx, true);
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        if (sign > 0) nullEliminated() = true;
+        return;
+    }
+    *s += sign;
+}
+void countStep(sqlite3_context* ctx, int, sqlite3_value** argv) { countAdd(ctx, argv[0], 1); }
+void countInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { countAdd(ctx, argv[0], -1); }
+void countFinal(sqlite3_context* ctx) {
+    AggregateState<std::int64_t> s(ctx, false);
+    sqlite3_result_int64(ctx, s ? *s : 0);
+}
+
+int collate(void*, int la, const void* a, int lb, const void* b);
+
+// MIN/MAX over an expression that may be NULL (notes the NULLs it skips): numbers by
+// value, text under TSQL_CI, NULL < numbers < text < blobs as in SQLite.
+int compareValues(sqlite3_value* a, sqlite3_value* b) {
+    auto rank = [](int t) { return t == SQLITE_INTEGER || t == SQLITE_FLOAT ? 1 : t == SQLITE_TEXT ? 2 : 3; };
+    int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
+    if (rank(ta) == 1) {
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+            auto x = sqlite3_value_int64(a), y = sqlite3_value_int64(b);
+            return x < y ? -1 : x > y;
+        }
+        double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y;
+    }
+    if (rank(ta) == 2)
+        return collate(nullptr, sqlite3_value_bytes(a), sqlite3_value_text(a), sqlite3_value_bytes(b), sqlite3_value_text(b));
+    int la = sqlite3_value_bytes(a), lb = sqlite3_value_bytes(b);
+    int c = std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), static_cast<std::size_t>(std::min(la, lb)));
+    return c ? c : la < lb ? -1 : la > lb;
+}
+
+void extremeStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    AggregateState<sqlite3_value*> s(ctx, true);
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        nullEliminated() = true;
+        return;
+    }
+    bool isMax = sqlite3_user_data(ctx) != nullptr;
+    if (*s) {
+        int c = compareValues(argv[0], *s);
+        if (isMax ? c <= 0 : c >= 0) return;
+        sqlite3_value_free(*s);
+    }
+    *s = sqlite3_value_dup(argv[0]);
+    if (!*s) sqlite3_result_error_nomem(ctx);
+}
+
+void extremeFinal(sqlite3_context* ctx) {
+    AggregateState<sqlite3_value*> s(ctx, false);
+    if (!s || !*s) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_value(ctx, *s);
+    sqlite3_value_free(*s);
+    *s = nullptr;
+}
+
+// STRING_AGG(v, separator [, key, descending]...): the values in the order of the
+// keys (WITHIN GROUP), else in the order they come; NULL values are left out.
+// The user data is the byte limit of the result (8000, or 0 for (max)): past it, 9829.
+struct StringAggItem {
+    std::string value, separator;
+    std::vector<sqlite3_value*> keys;
+    std::vector<bool> desc;
+    std::int64_t seq;
+};
+
+struct StringAgg {
+    std::vector<StringAggItem> items;
+    ~StringAgg() {
+        for (auto& i : items)
+            for (auto* k : i.keys) sqlite3_value_free(k);
+    }
+};
+
+void stringAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    AggregateState<StringAgg*> s(ctx, true);
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*s) *s = new StringAgg;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    StringAggItem item;
+    item.value.assign(textOf(argv[0]));
+    if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL) item.separator.assign(textOf(argv[1]));
+    for (int i = 2; i + 1 < argc; i += 2) {
+        item.keys.push_back(sqlite3_value_dup(argv[i]));
+        item.desc.push_back(sqlite3_value_int(argv[i + 1]) != 0);
+    }
+    item.seq = static_cast<std::int64_t>((*s)->items.size());
+    (*s)->items.push_back(std::move(item));
+}
+
+void stringAggFinal(sqlite3_context* ctx) {
+    AggregateState<StringAgg*> s(ctx, false);
+    if (!s || !*s) { sqlite3_result_null(ctx); return; }
+    std::unique_ptr<StringAgg> agg(*s);
+    *s = nullptr;
+    auto& items = agg->items;
+    if (items.empty()) { sqlite3_result_null(ctx); return; }
+    std::stable_sort(items.begin(), items.end(), [](const StringAggItem& a, const StringAggItem& b) {
+        for (std::size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+            int ta = sqlite3_value_type(a.keys[k]), tb = sqlite3_value_type(b.keys[k]);
+            int c = ta == SQLITE_NULL || tb == SQLITE_NULL ? (ta == tb ? 0 : ta == SQLITE_NULL ? -1 : 1)
+                                                           : compareValues(a.keys[k], b.keys[k]);
+            if (c) return a.desc[k] ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += items[i].separator;
+        out += items[i].value;
+    }
+    // user data: the limit in code page 936 bytes (positive) or UTF-16 units (negative)
+    auto limit = reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx));
+    if (limit != 0 && types::fittingPrefix(out, static_cast<int>(std::abs(limit)), limit < 0).size() != out.size()) {
+        raiseSqliteError(ctx, makeError(9829, {"8000"}));
+        return;
+    }
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 // ---- strings ----
@@ -1194,11 +1380,35 @@ void registerSqliteExtensions(sqlite3* db) {
         sqlite3_create_function_v2(db, s.name, s.args, flags, nullptr, s.fn, nullptr, nullptr, nullptr);
     }
     int agg = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(db, "tsql_avg_numeric", 2, agg, nullptr, nullptr, avgNumericStep, avgNumericFinalize, nullptr);
-    sqlite3_create_function_v2(db, "tsql_avg_numeric", 1, agg, nullptr, nullptr, avgNumericStep, avgNumericFinalize, nullptr);
-    sqlite3_create_function_v2(db, "tsql_avg_int", 1, agg, nullptr, nullptr, avgIntStep, avgIntFinal, nullptr);
-    sqlite3_create_function_v2(db, "tsql_sum_int", 1, agg, nullptr, nullptr, sumIntStep, sumIntFinal, nullptr);
-    sqlite3_create_function_v2(db, "tsql_sum_int", 2, agg, nullptr, nullptr, sumIntStep, sumIntFinal, nullptr);
+    auto window = [&](const char* name, int args, void* data, void (*step)(sqlite3_context*, int, sqlite3_value**),
+                      void (*final)(sqlite3_context*), void (*inverse)(sqlite3_context*, int, sqlite3_value**)) {
+        sqlite3_create_window_function(db, name, args, agg, data, step, final, final, inverse, nullptr);
+    };
+    static const int kScales[39] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
+    window("tsql_avg_numeric", 2, nullptr, avgStep, avgNumericFinalize, avgInverse);
+    window("tsql_avg_numeric", 1, nullptr, avgStep, avgNumericFinalize, avgInverse);
+    for (int i = 0; i <= 38; ++i)
+        window(("tsql_avg_numeric_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), avgStep,
+               avgNumericFinalize, avgInverse);
+    window("tsql_avg_int", 1, nullptr, avgStep, avgIntFinal, avgInverse);
+    window("tsql_avg_float", 1, nullptr, avgStep, avgFloatFinal, avgInverse);
+    window("tsql_sum_int", 1, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
+    window("tsql_sum_int", 2, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
+    window("tsql_sum_bigint", 1, const_cast<char*>(kBigint), sumIntStep, sumIntFinal, sumIntInverse);
+    window("tsql_sum", 1, nullptr, sumStep, sumFinal, sumInverse);
+    window("tsql_count", 1, nullptr, countStep, countFinal, countInverse);
+    static int isMax = 1;
+    sqlite3_create_function_v2(db, "tsql_min", 1, agg, nullptr, nullptr, extremeStep, extremeFinal, nullptr);
+    sqlite3_create_function_v2(db, "tsql_max", 1, agg, &isMax, nullptr, extremeStep, extremeFinal, nullptr);
+    for (int args = 2; args <= 2 + 2 * 8; args += 2) {
+        sqlite3_create_function_v2(db, "tsql_string_agg", args, agg, reinterpret_cast<void*>(std::intptr_t{8000}), nullptr,
+                                   stringAggStep, stringAggFinal, nullptr);
+        sqlite3_create_function_v2(db, "tsql_string_agg_n", args, agg, reinterpret_cast<void*>(std::intptr_t{-4000}), nullptr,
+                                   stringAggStep, stringAggFinal, nullptr);
+        sqlite3_create_function_v2(db, "tsql_string_agg_max", args, agg, nullptr, nullptr, stringAggStep, stringAggFinal,
+                                   nullptr);
+    }
 }
 
 }  // namespace quillmere::engine

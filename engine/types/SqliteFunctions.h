@@ -43,6 +43,21 @@
 //                           the pattern count. 1/0, NULL when v or pattern is NULL.
 //
 // Aggregates
+//   Every aggregate below also works as a window function, except tsql_min, tsql_max and
+//   the tsql_string_agg family; each notes the NULLs it skips (nullEliminated()).
+//   tsql_avg_numeric_<scale>(v)  the same as tsql_avg_numeric(v, scale), one argument so
+//                           that DISTINCT can be used (scale 0..38).
+//   tsql_avg_float(v)       AVG over float/real.
+//   tsql_sum_bigint(v)      tsql_sum_int(v, 'bigint') with one argument.
+//   tsql_sum(v)             SUM over numeric, money and float: exact over INTEGER values
+//                           (INTEGER while it fits 64 bits), REAL otherwise.
+//   tsql_count(v)           COUNT(v).
+//   tsql_min(v), tsql_max(v)
+//                           numbers by value, text under TSQL_CI.
+//   tsql_string_agg(v, sep [, key, desc]...)   STRING_AGG: the values joined by sep, in
+//                           the order of the keys (desc 1 for descending) or as they come;
+//                           NULL values left out, NULL over none; 9829 past 8000 bytes
+//                           (tsql_string_agg_n: 4000 characters; tsql_string_agg_max: no limit).
 //   tsql_avg_numeric(v, scale)
 //                           exact average of numeric values, truncated to scale digits
 //                           (AVG(numeric(p,s)) uses scale max(s,6); AVG(money) scale 4);
@@ -98,5 +113,9 @@ std::optional<Message> decodeSqliteError(std::string_view sqliteMessage);
 
 // Raises m as the error of a SQLite function call.
 void raiseSqliteError(sqlite3_context* context, const Message& m);
+
+// Set (on this thread) by an aggregate that skipped a NULL argument; the executor
+// clears it before a statement runs and sends warning 8153 when it is set afterwards.
+bool& nullEliminated();
 
 }  // namespace quillmere::engine

@@ -38,11 +38,11 @@ TEST_F(Conformance, MoreAggregates) {
            "insert s values (1, 'a', 'x'), (2, 'b', 'x'), (3, 'c', 'y'), (4, 'd', null), (4, 'e', 'y')"});
     check({
         {"select count(*) from s group by grp having grp is null", "[1] (1)"},
-        {"select count(distinct id), count(all grp) from s", "[4,4] (1)"},
+        {"select count(distinct id), count(all grp) from s", "[4,4] W8153 (1)"},
         {"select max(count(*)) from s", "E130"},
         {"select grp, count(*) from s group by grp order by count(*) desc, grp", "[x,2;y,2;NULL,1] (3)"},
         {"select avg(cast(id as numeric(10,2))) from s where id < 3", "[1.500000] (1)"},
-        {"select max(name) + min(name), max(grp) from s", "[ea,y] (1)"},
+        {"select max(name) + min(name), max(grp) from s", "[ea,y] W8153 (1)"},
         {"select count(*) from s s1 cross join s s2 where s2.id = 99", "[0] (1)"},
         {"select grp, max(id) from s group by grp having count(*) > 1 order by grp", "[x,2;y,4] (2)"},
         {"select id, count(*) from s group by id having count(*) > 1", "[4,2] (1)"},
