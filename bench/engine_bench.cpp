@@ -9,7 +9,10 @@
 //   exec No_s_avg_sea over 1,000,000 score rows (raw: the same GROUP BY query,
 //   its average given the procedure's result type, six decimals);
 //   10,000 single-row inserts into score with the insert trigger (raw: an SQLite
-//   trigger running the same three steps for every row, without a WHEN filter).
+//   trigger running the same three steps for every row, without a WHEN filter);
+//   sum(gmark), avg(gmark) over 1,000,000 score rows, whole and grouped by sno
+//   (raw: SQLite's own integer sum and avg on the same rows);
+//   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum).
 #include "engine/Convert.h"
 #include "engine/Session.h"
 
@@ -178,6 +181,7 @@ struct Fixture {
         check(*s, kSchema);
         check(*s, kTrigger);
         check(*s, "CREATE PROCEDURE No_s_avg_sea AS\r\nselect sno,avg(gmark)as avgSpno from score group by sno\r\n");
+        if (fillScore) check(*s, "CREATE TABLE amounts (id int NOT NULL PRIMARY KEY, v numeric(38,10) NULL)");
         // bulk rows straight into the file, in the engine's storage convention
         sqlite3* db = openRaw(dir / (name + ".db"));
         rawExec(db, "PRAGMA foreign_keys=OFF; BEGIN");
@@ -196,6 +200,12 @@ struct Fixture {
             rawExec(db,
                     "INSERT INTO score SELECT s.sno, c.cno, (abs(random()) % 60) + 40 FROM student s, course c "
                     "ORDER BY s.sno, c.cno");
+            // amounts with ten decimals, in the column's storage class
+            rawExec(db,
+                    ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                     std::to_string(kStudents * kCourses) +
+                     ") INSERT INTO amounts SELECT i, (abs(random()) % 100000000000000) / 10000000000.0 FROM n")
+                        .c_str());
         }
         rawExec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
         must(sqlite3_close(db), SQLITE_OK, nullptr, "close");
@@ -341,6 +351,35 @@ void BM_TriggeredInserts_RawSQLite(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
+// Runs one statement on the engine, or the same text on raw SQLite, once per pass.
+void engineQuery(benchmark::State& state, const char* sql) {
+    Fixture& f = Fixture::get();
+    ReadingSink sink;
+    for (auto _ : state) f.big->execute(sql, sink);
+    state.counters["rows"] = static_cast<double>(sink.rows) / static_cast<double>(state.iterations());
+}
+
+void rawQuery(benchmark::State& state, const char* sql) {
+    Fixture& f = Fixture::get();
+    sqlite3_stmt* st = prepare(f.rawBig, sql);
+    std::size_t rows = 0, bytes = 0;
+    for (auto _ : state) drain(f.rawBig, st, rows, bytes);
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+
+constexpr const char* kSumAvg = "select sum(gmark), avg(gmark) from score";
+constexpr const char* kAvgBySno = "select sno, avg(gmark) from score group by sno";
+constexpr const char* kSumAmounts = "select sum(v) from amounts";
+
+void BM_SumAvgGmark_Engine(benchmark::State& state) { engineQuery(state, kSumAvg); }
+void BM_SumAvgGmark_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAvg); }
+void BM_AvgGmarkBySno_Engine(benchmark::State& state) { engineQuery(state, kAvgBySno); }
+void BM_AvgGmarkBySno_RawSQLite(benchmark::State& state) { rawQuery(state, kAvgBySno); }
+void BM_SumNumeric38_10_Engine(benchmark::State& state) { engineQuery(state, kSumAmounts); }
+void BM_SumNumeric38_10_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAmounts); }
+
 }  // namespace
 
 // Five repetitions of one pass each: the report gives their median and spread.
@@ -356,3 +395,9 @@ QM_ENGINE_BENCH(BM_ExecNoSAvgSea_Engine);
 QM_ENGINE_BENCH(BM_ExecNoSAvgSea_RawSQLite);
 QM_ENGINE_BENCH(BM_TriggeredInserts_Engine);
 QM_ENGINE_BENCH(BM_TriggeredInserts_RawSQLite);
+QM_ENGINE_BENCH(BM_SumAvgGmark_Engine);
+QM_ENGINE_BENCH(BM_SumAvgGmark_RawSQLite);
+QM_ENGINE_BENCH(BM_AvgGmarkBySno_Engine);
+QM_ENGINE_BENCH(BM_AvgGmarkBySno_RawSQLite);
+QM_ENGINE_BENCH(BM_SumNumeric38_10_Engine);
+QM_ENGINE_BENCH(BM_SumNumeric38_10_RawSQLite);

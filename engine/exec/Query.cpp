@@ -755,6 +755,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     const bool guarded = c.dml.capture;
     int depth = guarded ? ++savepointDepth_ : savepointDepth_;
     std::int64_t n = 0;
+    nullEliminated() = false;
     try {
         if (guarded) savepoint(depth);
         std::string ins, del;
@@ -818,6 +819,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         throw;
     }
     if (guarded) --savepointDepth_;
+    warnIfNullsEliminated(s, f);
     rowcount_ = n;
     emitRowCount(n, f);
     return Flow::Next;

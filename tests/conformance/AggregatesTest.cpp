@@ -112,6 +112,8 @@ TEST_F(Conformance, NullEliminatedWarning) {
         {"select k, sum(i) from n group by k order by k", "[1,1;2,NULL] W8153 (2)"},
         {"declare @x int; select @x = sum(i) from n; select @x", "W8153 (1) [1] (1)"},
         {"select count(*) from n where i is null", "[1] (1)"},
+        {"create table sums (s int); insert sums select sum(i) from n; update sums set s = (select count(m) from n)",
+         "W8153 (1) W8153 (1)"},
     });
 }
 
