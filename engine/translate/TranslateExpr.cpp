@@ -315,6 +315,14 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
     } else {
         t.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
     }
+    // decimal results are brought to their type's scale at every step: rounded, a
+    // quotient cut, as the server does
+    int scale = t.type.id == TypeId::Numeric ? t.type.scale
+                : t.type.id == TypeId::Money || t.type.id == TypeId::SmallMoney ? 4 : 0;
+    if (scale > 0 && op != "^") {
+        t.sql = "tsql_dec(" + t.sql + "," + std::to_string(scale) + (op == "/" ? ",1)" : ")");
+        return t;
+    }
     if (fold) *fold = {true, code, "n:" + check, l.sql, r.sql};
     return t;
 }

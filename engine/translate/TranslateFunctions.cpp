@@ -195,7 +195,11 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
                  : t.type.id == TypeId::Float                       ? "tsql_avg_float"
                                                                     : "tsql_avg_numeric_" + std::to_string(scale);
         } else {
-            fn = t.type.id == TypeId::Int ? "tsql_sum_int" : t.type.id == TypeId::BigInt ? "tsql_sum_bigint" : "tsql_sum";
+            int scale = t.type.id == TypeId::Numeric ? t.type.scale : t.type.id == TypeId::Money ? 4 : 0;
+            fn = t.type.id == TypeId::Int      ? "tsql_sum_int"
+                 : t.type.id == TypeId::BigInt ? "tsql_sum_bigint"
+                 : scale > 0                   ? "tsql_sum_" + std::to_string(scale)
+                                               : "tsql_sum";
         }
         t.sql = fn + "(" + d + a.sql + ")";
         return t;

@@ -590,10 +590,19 @@ void sumAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], 1); }
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], -1); }
 
+double decimalScaled(double x, int scale, bool truncate);
+
+// The user data, when there is one, is the scale the sum is brought to (tsql_sum_<scale>).
 void sumFinal(sqlite3_context* ctx) {
     AggregateState<AvgState> s(ctx, false);
     if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
-    if (s->real) { sqlite3_result_double(ctx, static_cast<double>(s->rsum)); return; }
+    if (s->real) {
+        double x = static_cast<double>(s->rsum);
+        if (const void* d = sqlite3_user_data(ctx); d && std::isfinite(x) && std::fabs(x) < 1e17)
+            x = decimalScaled(x, *static_cast<const int*>(d), false);
+        sqlite3_result_double(ctx, x);
+        return;
+    }
     if (s->isum >= std::numeric_limits<std::int64_t>::min() && s->isum <= std::numeric_limits<std::int64_t>::max())
         sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->isum));
     else
@@ -1192,6 +1201,29 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, r / f);
 }
 
+// tsql_dec(x, scale [, truncate]): a REAL result of decimal arithmetic brought to the
+// scale of its type, half away from zero (or cut toward zero for a quotient). A
+// nudge of a few units in the last place stands for the decimal value the double
+// approximates: 0.1 * 3 is 0.30000000000000004 and 0.9 / 3 is 0.29999999999999999,
+// both 0.3. Past 2^52 the double holds no fraction to cut.
+double decimalScaled(double x, int scale, bool truncate) {
+    double f = std::pow(10.0, scale);
+    double y = x * f;
+    if (!(std::fabs(y) < 4.5e15)) return x;
+    double nudged = y + (y >= 0 ? 1 : -1) * std::min(std::fabs(y) * 8e-16, 1e-3);
+    return (truncate ? std::trunc(nudged) : std::round(nudged)) / f;
+}
+
+void fnDec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    int t = sqlite3_value_type(argv[0]);
+    if (t != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    int scale = std::max(0, std::min(38, sqlite3_value_int(argv[1])));
+    bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
+    double x = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(x) || std::fabs(x) >= 1e17) { sqlite3_result_double(ctx, x); return; }
+    sqlite3_result_double(ctx, decimalScaled(x, scale, truncate));
+}
+
 // tsql_str(x, length, decimals): STR: right-aligned in length characters, fewer
 // decimals when they do not fit, '*' * length when the integer part does not.
 void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1354,6 +1386,8 @@ const Scalar kScalars[] = {
     {"tsql_sqrt", 1, fnSqrt, true},
     {"tsql_power", 2, fnPower, true},
     {"tsql_power", 3, fnPower, true},
+    {"tsql_dec", 2, fnDec, true},
+    {"tsql_dec", 3, fnDec, true},
     {"tsql_round", 2, fnRound, true},
     {"tsql_round", 3, fnRound, true},
     {"tsql_cte_level", 2, fnCteLevel, true},
@@ -1397,6 +1431,9 @@ void registerSqliteExtensions(sqlite3* db) {
     window("tsql_sum_int", 2, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum_bigint", 1, const_cast<char*>(kBigint), sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum", 1, nullptr, sumStep, sumFinal, sumInverse);
+    for (int i = 1; i <= 38; ++i)
+        window(("tsql_sum_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), sumStep, sumFinal,
+               sumInverse);
     window("tsql_count", 1, nullptr, countStep, countFinal, countInverse);
     static int isMax = 1;
     sqlite3_create_function_v2(db, "tsql_min", 1, agg, nullptr, nullptr, extremeStep, extremeFinal, nullptr);

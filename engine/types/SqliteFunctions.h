@@ -51,6 +51,7 @@
 //   tsql_sum_bigint(v)      tsql_sum_int(v, 'bigint') with one argument.
 //   tsql_sum(v)             SUM over numeric, money and float: exact over INTEGER values
 //                           (INTEGER while it fits 64 bits), REAL otherwise.
+//   tsql_sum_<scale>(v)     tsql_sum(v) with a REAL result brought to scale decimals (1..38).
 //   tsql_count(v)           COUNT(v).
 //   tsql_min(v), tsql_max(v)
 //                           numbers by value, text under TSQL_CI.
@@ -91,6 +92,10 @@
 //   tsql_dateadd(part, n, d)           datetime text; month/year steps keep the day within
 //                           the month's length.
 //   tsql_abs(x), tsql_sign(x), tsql_floor(x), tsql_ceiling(x), tsql_sqrt(x), tsql_power(x, y)
+//   tsql_dec(x, scale [, truncate])
+//                           a REAL result of numeric/money arithmetic brought to its type's
+//                           scale: half away from zero, or toward zero when truncate is 1
+//                           (quotients); INTEGER and NULL pass unchanged.
 //   tsql_round(x, n [, truncate])      half away from zero; truncates when the third
 //                           argument is non-zero; INTEGER stays INTEGER.
 #pragma once

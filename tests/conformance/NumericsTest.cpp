@@ -1,0 +1,24 @@
+// Decimal and money arithmetic: result types, scales and comparisons.
+#include "tests/conformance/Conformance.h"
+
+namespace qmconf {
+namespace {
+
+// Decimal results are brought to their type's scale at every step, so sums and
+// products of decimals compare equal to the decimal they stand for.
+TEST_F(Conformance, DecimalResultsAtTheirScale) {
+    setup({"create table z (v numeric(10,2), m money)", "insert z values (0.1, 0.1), (0.2, 0.2)"});
+    check({
+        {"select 1.0 / 3 * 3, 2.0 / 3, -2.0 / 3", "[0.999999999999,0.666666666666,-0.666666666666] (1)"},
+        {"select cast(0.1 as numeric(10,1)) + cast(0.2 as numeric(10,1)) - cast(0.3 as numeric(10,1))", "[0.0] (1)"},
+        {"select case when cast(0.1 as numeric(5,1)) * 3 = 0.3 then 1 else 0 end", "[1] (1)"},
+        {"select case when sum(v) = 0.3 then 1 else 0 end, case when sum(m) = 0.3 then 1 else 0 end from z",
+         "[1,1] (1)"},
+        {"select count(*) from z where v + 0.2 = 0.3", "[1] (1)"},
+        {"select 0.15 * 0.5, cast(-0.5 as numeric(3,1)) * 0.3, cast(10 as money) / 3", "[0.075,-0.15,3.3333] (1)"},
+        {"select sum(v) over (order by v) from z order by v", "[0.10;0.30] (2)"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
