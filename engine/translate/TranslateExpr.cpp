@@ -319,8 +319,11 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
     // quotient cut, as the server does
     int scale = t.type.id == TypeId::Numeric ? t.type.scale
                 : t.type.id == TypeId::Money || t.type.id == TypeId::SmallMoney ? 4 : 0;
-    if (scale > 0 && op != "^") {
-        t.sql = "tsql_dec(" + t.sql + "," + std::to_string(scale) + (op == "/" ? ",1)" : ")");
+    // a result at the greatest precision may not fit it: 8115
+    bool full = t.type.id == TypeId::Numeric && t.type.precision == 38;
+    if ((scale > 0 || full) && op != "^") {
+        t.sql = "tsql_dec(" + t.sql + "," + std::to_string(scale) + (op == "/" ? ",1" : ",0") +
+                (full ? ",38)" : ")");
         return t;
     }
     if (fold) *fold = {true, code, "n:" + check, l.sql, r.sql};

@@ -1220,6 +1220,13 @@ void fnDec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     int scale = std::max(0, std::min(38, sqlite3_value_int(argv[1])));
     bool truncate = argc > 2 && sqlite3_value_int(argv[2]) != 0;
     double x = sqlite3_value_double(argv[0]);
+    if (argc > 3) {  // the precision: a result with more integral digits overflows
+        int precision = std::max(scale, std::min(38, sqlite3_value_int(argv[3])));
+        if (!(std::fabs(x) < std::pow(10.0, precision - scale))) {
+            raiseSqliteError(ctx, makeError(8115, {"expression", "numeric"}));
+            return;
+        }
+    }
     if (!std::isfinite(x) || std::fabs(x) >= 1e17) { sqlite3_result_double(ctx, x); return; }
     sqlite3_result_double(ctx, decimalScaled(x, scale, truncate));
 }
@@ -1388,6 +1395,7 @@ const Scalar kScalars[] = {
     {"tsql_power", 3, fnPower, true},
     {"tsql_dec", 2, fnDec, true},
     {"tsql_dec", 3, fnDec, true},
+    {"tsql_dec", 4, fnDec, true},
     {"tsql_round", 2, fnRound, true},
     {"tsql_round", 3, fnRound, true},
     {"tsql_cte_level", 2, fnCteLevel, true},

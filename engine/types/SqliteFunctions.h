@@ -92,10 +92,11 @@
 //   tsql_dateadd(part, n, d)           datetime text; month/year steps keep the day within
 //                           the month's length.
 //   tsql_abs(x), tsql_sign(x), tsql_floor(x), tsql_ceiling(x), tsql_sqrt(x), tsql_power(x, y)
-//   tsql_dec(x, scale [, truncate])
+//   tsql_dec(x, scale [, truncate [, precision]])
 //                           a REAL result of numeric/money arithmetic brought to its type's
 //                           scale: half away from zero, or toward zero when truncate is 1
-//                           (quotients); INTEGER and NULL pass unchanged.
+//                           (quotients); INTEGER and NULL pass unchanged. With precision,
+//                           a REAL of more than precision - scale integral digits is 8115.
 //   tsql_round(x, n [, truncate])      half away from zero; truncates when the third
 //                           argument is non-zero; INTEGER stays INTEGER.
 #pragma once

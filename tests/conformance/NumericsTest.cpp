@@ -17,6 +17,15 @@ TEST_F(Conformance, DecimalResultsAtTheirScale) {
         {"select count(*) from z where v + 0.2 = 0.3", "[1] (1)"},
         {"select 0.15 * 0.5, cast(-0.5 as numeric(3,1)) * 0.3, cast(10 as money) / 3", "[0.075,-0.15,3.3333] (1)"},
         {"select sum(v) over (order by v) from z order by v", "[0.10;0.30] (2)"},
+        // the filter leaves 0.1 alone
+        {"select case when sum(v) = 0.3 then 1 else 0 end, count(*) from z where v + 0.2 = 0.3", "[0,1] (1)"},
+        {"select cast(2.5 as numeric(3,1)) * cast(2.5 as numeric(3,1)), cast(123.456 as numeric(10,3)) % 1, 10.5 % 3",
+         "[6.25,0.456,1.5] (1)"},
+        {"select cast(-0.125 as numeric(5,3)) * cast(1 as numeric(2,1)), 0.25 * -0.5", "[-0.1250,-0.125] (1)"},
+        // past 38 digits
+        {"select cast(99999 as numeric(5,0)) * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * 100000",
+         "E8115"},
+        {"select cast(1 as numeric(38,0)) * 10000000000000000000000000000000000000 * 10", "E8115"},
     });
 }
 
