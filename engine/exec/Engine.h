@@ -25,6 +25,9 @@ struct Variable {
     Value value;
 };
 
+// The largest text or binary value, and statement text, SQLite is given (bytes).
+constexpr int kMaxValueBytes = 128 * 1024 * 1024;
+
 // What a batch, procedure or trigger body runs in.
 struct Frame {
     std::unordered_map<std::string, Variable> vars;

@@ -91,6 +91,9 @@ bool Engine::connect(const std::string& database, Message* error) {
     db_ = db;
     applyLockTimeout();
     sqlite3_extended_result_codes(db_, 1);
+    // No value grows past this (error 701): a loop or recursion that doubles a string
+    // stops long before the process runs out of memory.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     registerSqliteExtensions(db_);
     registerEngineFunctions(db_, &functions_);
     registerUdf(db_, this);
