@@ -107,6 +107,20 @@ bool TaskForm::modifySql(const QString& statement)
     return true;
 }
 
+bool TaskForm::modifySql(const QString& statement, db::Recordset& set)
+{
+    if (!openSet(set, statement))
+        return false;
+    const bool changed = ownRowCount(set) != 0;
+    if (set.isOpen())
+        set.close();
+    if (!changed) {
+        msgBox(QStringLiteral("没有找到要修改的记录！"), vbExclamation, QStringLiteral("警告"));
+        return false;
+    }
+    return true;
+}
+
 bool TaskForm::openRs(const QString& statement)
 {
     closeRs();
