@@ -10,7 +10,9 @@
 #include "forms/common/Style.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,29 +83,16 @@ class FSelectInfoViewTest : public QObject {
     }
     QLineEdit* box(const char* name) { return w<QLineEdit>(name); }
     QComboBox* combo(const char* name) { return w<QComboBox>(name); }
-    void click(const char* name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
+    void click(const char* name) { test::clickButton(form, name); }
     void type(const char* name, const QString& text)
     {
-        QLineEdit* b = box(name);
-        b->clear();
-        typeInto(b, text);
-    }
-    // Typed key by key; Chinese text comes in whole, as from an input method.
-    static void typeInto(QLineEdit* b, const QString& text)
-    {
-        bool ascii = true;
-        for (QChar c : text)
-            ascii = ascii && c.unicode() < 128;
-        if (ascii)
-            QTest::keyClicks(b, text);
-        else
-            b->insert(text);
+        box(name)->clear();
+        test::typeText(box(name), text);
     }
     void typeCombo(const char* name, const QString& text)
     {
-        QComboBox* c = combo(name);
-        c->setEditText(QString());
-        typeInto(c->lineEdit(), text);
+        combo(name)->setEditText(QString());
+        test::typeText(combo(name)->lineEdit(), text);
     }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     QStringList headings()
@@ -145,28 +134,13 @@ private slots:
         main->show();
     }
 
-    void init()
-    {
-        const QString err = test::createDatabase("FSelectInfoViewTest", kFixture);
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = static_cast<TaskForm*>(mdi::open("FSelectInfoView"));
-        QVERIFY(form);
-    }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("FSelectInfoView"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void init() { test::openOnFreshDatabase(form, "FSelectInfoView", kFixture); }
+    void cleanup() { test::unloadForm("FSelectInfoView"); }
 
     void load()
     {
         QCOMPARE(form->windowTitle(), QString("视图的应用"));
-        QVERIFY(mdi::windowOf(form)->isMaximized());
-        QVERIFY(!form->rsstate);
-        QVERIFY(!form->rs.isOpen());
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
+        test::checkLoadedWithBatchEdits(form);
         QCOMPARE(grid()->columnCount(), 0);
         for (auto [name, items] : {std::pair{"Combo1", QStringList{"1", "2", "3"}},
                                    {"Combo2", QStringList{"0401001", "0401002", "0401003", "0401004"}}}) {
@@ -282,10 +256,7 @@ private slots:
             QCOMPARE(w(f)->palette().color(QPalette::Window), rgb(0xC0FFC0));
         QCOMPARE(w("DataGrid1")->palette().color(QPalette::Base), rgb(0xC0FFC0));
         QCOMPARE(w("Check1")->palette().color(QPalette::Window), rgb(0xC0FFC0));
-        auto* title = w<QLabel>("Label1");
-        QCOMPARE(title->font().pointSizeF(), 24.0);
-        QVERIFY(title->font().bold());
-        QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        test::checkTitle(form, "运用视图来对学生选课信息进行处理", 24, true, {1080, 120, 8775, 615});
         for (const char* n : {"Label8", "Label9", "Label10"})
             QVERIFY(w<QLabel>(n)->alignment() & Qt::AlignRight);
         for (auto [n, len] : {std::pair{"Text7", 7}, {"Text8", 1}, {"Text10", 7}, {"Text11", 1}})
@@ -311,21 +282,7 @@ private slots:
             QCOMPARE(w(name)->accessibleName(), QString::fromUtf8(label));
     }
 
-    void opensFromItsMenuEntryAndPicture()
-    {
-        cleanup();
-        QVERIFY(!mdi::find("FSelectInfoView"));
-        main->menuEntry("选课与成绩登记")->trigger();
-        QVERIFY(mdi::find("FSelectInfoView"));
-        QVERIFY(mdi::windowOf(mdi::find("FSelectInfoView"))->isMaximized());
-        cleanup();
-        auto* pictures = static_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QTest::mouseClick(pictures->image(14), Qt::LeftButton, {}, QPoint(5, 5));
-        ChildForm* f = mdi::find("FSelectInfoView");
-        QVERIFY(f);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(f));
-        form = static_cast<TaskForm*>(f);
-    }
+    void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "选课与成绩登记", 14); }
 
     // --- queries ------------------------------------------------------------
 
