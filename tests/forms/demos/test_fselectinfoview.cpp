@@ -612,6 +612,24 @@ private slots:
         QCOMPARE(test::scalar("select count(*) from score where gmark=88"), QString("0"));
     }
 
+    // An empty grade is the server's refusal (8114): its message, not the
+    // warning, and nothing changes.
+    void modifyWithAnEmptyGradeIsRefusedByTheServer()
+    {
+        box("Text7")->setText("0401001");
+        box("Text8")->setText("2");
+        box("Text9")->clear();
+        click("Command1");
+        ScriptedMessageBoxes boxes;
+        click("cmdUpdata");
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+        QVERIFY2(boxes.last().text.contains("8114"), qPrintable(boxes.last().text));
+        QCOMPARE(grade("0401001", "2"), QString("50"));
+        QVERIFY(form->rsstate);
+        QCOMPARE(grid()->rowCount(), 4);
+    }
+
     // --- deleting through VIEW_Scort -------------------------------------------
 
     void deleteQuestionsAndNo_data()
