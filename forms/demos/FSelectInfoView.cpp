@@ -6,8 +6,10 @@
 #include "forms/common/Listings.h"
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
-#include "forms/common/SchemaText.h"
+#include "forms/common/DbMessage.h"
+#include "forms/common/FieldText.h"
 #include "forms/common/SqlText.h"
+#include "forms/common/StoredText.h"
 #include "forms/common/Style.h"
 
 #include <QCheckBox>
@@ -30,14 +32,14 @@ const QColor kGreen = rgb(0xC0FFC0);
 
 QString dashes(int n) { return QString(n, QLatin1Char('-')); }
 
-// The join view's definition as the panel shows it: its long name broken
-// after "Informa", at the width the definition was written at.
-QString joinViewDefinition()
+// A listing box's text: the handlers' source, then the lines that follow it,
+// then a definition; every line ends with CR LF.
+QString listingText(const QString& source, const QStringList& lines = {}, const QString& definition = {})
 {
-    QString text = schemaDefinition(QStringLiteral("VIEW_CourseSelectionProgramInformation"));
-    text.replace(QStringLiteral("dbo.VIEW_CourseSelectionProgramInformation\r\n"),
-                 QStringLiteral("dbo.VIEW_CourseSelectionProgramInforma\r\ntion\r\n"));
-    return text;
+    QString text = withCrLf(source) + QStringLiteral("\r\n");
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text + definition;
 }
 
 }  // namespace
@@ -133,35 +135,19 @@ void FSelectInfoView::makeCodePanel()
     Command17->raise();   // its lower edge lies over the panel's top
     connect(Command17, &QPushButton::clicked, this, &FSelectInfoView::Command17_Click);
 
-    const QString heading = QStringLiteral("以下为视图的定义");
-    const QString joinView = joinViewDefinition();
-    const QString scort = schemaDefinition(QStringLiteral("VIEW_Scort"));
-    auto listed = [](const char* handler, const char* helper = nullptr) {
-        QStringList keys{QStringLiteral("FSelectInfoView::") + QLatin1String(handler)};
-        if (helper)
-            keys << QStringLiteral("FSelectInfoView::") + QLatin1String(helper);
-        return sourceListing(keys);
-    };
     const struct {
         const char* name;
-        QString text;
         int top;
         double points;
         QPushButton* documents;
     } boxes[] = {
-        {"Text12", panelText({listed("Command2_Click"), dashes(19), heading, dashes(26), joinView}), 120, 12, Command2},
-        {"Text13", panelText({listed("Command1_Click"), dashes(19), heading, dashes(12), joinView}), 120, 12, Command1},
-        {"Text14", panelText({listed("Command3_Click", "copyFirstRow")}), 120, 12, Command3},
-        {"Text15", panelText({listed("Command5_Click", "copyFirstRow")}), 120, 12, Command5},
-        {"Text16", panelText({listed("Command4_Click", "copyFirstRow")}), 120, 12, Command4},
-        {"Text17", panelText({listed("cmdUpdata_Click"), dashes(18), heading, dashes(18), scort}), 120, 14.25, cmdUpdata},
-        {"Text18", panelText({listed("cmdSelect_Click"), dashes(22), scort}), 120, 12, cmdSelect},
-        {"Text19", panelText({listed("cmdDelete_Click", "confirmDelete"), dashes(20)}), 120, 12, cmdDelete},
-        {"Text20", panelText({listed("cmddeleteALL_Click", "deleteEach")}), 120, 14.25, cmddeleteALL},
-        {"Text21", panelText({listed("cmdDeleteCno_Click", "deleteEach")}), -1200, 14.25, cmdDeleteCno},
+        {"Text12", 120, 12, Command2},     {"Text13", 120, 12, Command1},      {"Text14", 120, 12, Command3},
+        {"Text15", 120, 12, Command5},     {"Text16", 120, 12, Command4},      {"Text17", 120, 14.25, cmdUpdata},
+        {"Text18", 120, 12, cmdSelect},    {"Text19", 120, 12, cmdDelete},     {"Text20", 120, 14.25, cmddeleteALL},
+        {"Text21", -1200, 14.25, cmdDeleteCno},
     };
     for (const auto& b : boxes) {
-        QPlainTextEdit* box = makeListing(Frame3, b.name, b.text, {0, b.top, 4935, 9495});
+        QPlainTextEdit* box = makeListing(Frame3, b.name, {}, {0, b.top, 4935, 9495});
         box->setFont(cjkFont(QStringLiteral("宋体"), b.points));
         box->setAccessibleName(b.documents->text());   // the listing of that button's handler
         listings << box;
@@ -205,7 +191,46 @@ void FSelectInfoView::Form_Load()
     fillCombo(Combo2, QStringLiteral("select sno from student "), QStringLiteral("sno"));
     setupKeyChange(Check1, Text7, lbOLDsno);
     setupKeyChange(Check2, Text8, lbOldcno);
+    fillListings();
     Command17_Click();
+}
+
+// The handlers' listings, and after some of them the definition of the view
+// they use as the database holds it. The join view's long name shows broken
+// after "Informa", at the width its definition was written at.
+void FSelectInfoView::fillListings()
+{
+    QString joinView;
+    QString scort;
+    try {
+        joinView = storedDefinition(QStringLiteral("VIEW_CourseSelectionProgramInformation"));
+        joinView.replace(QStringLiteral("dbo.VIEW_CourseSelectionProgramInformation\r\n"),
+                         QStringLiteral("dbo.VIEW_CourseSelectionProgramInforma\r\ntion\r\n"));
+        scort = storedDefinition(QStringLiteral("VIEW_Scort"));
+    } catch (const db::DbError& e) {   // told once; the listings keep their handlers
+        showDbError(e);
+    }
+    const QString heading = QStringLiteral("以下为视图的定义");
+    auto source = [](const char* handler, const char* helper = nullptr) {
+        QStringList keys{QStringLiteral("FSelectInfoView::") + QLatin1String(handler)};
+        if (helper)
+            keys << QStringLiteral("FSelectInfoView::") + QLatin1String(helper);
+        return sourceListing(keys);
+    };
+    const QString texts[] = {
+        listingText(source("Command2_Click"), {dashes(19), heading, dashes(26)}, joinView),
+        listingText(source("Command1_Click"), {dashes(19), heading, dashes(12)}, joinView),
+        listingText(source("Command3_Click", "copyFirstRow")),
+        listingText(source("Command5_Click", "copyFirstRow")),
+        listingText(source("Command4_Click", "copyFirstRow")),
+        listingText(source("cmdUpdata_Click"), {dashes(18), heading, dashes(18)}, scort),
+        listingText(source("cmdSelect_Click"), {dashes(22)}, scort),
+        listingText(source("cmdDelete_Click", "confirmDelete"), {dashes(20)}),
+        listingText(source("cmddeleteALL_Click", "deleteEach")),
+        listingText(source("cmdDeleteCno_Click", "deleteEach")),
+    };
+    for (int i = 0; i < listings.size(); ++i)
+        listings[i]->setPlainText(texts[i]);
 }
 
 // --- the query frame ----------------------------------------------------------
@@ -242,9 +267,9 @@ void FSelectInfoView::copyFirstRow()
 {
     if (!rsstate || rs.eof())
         return;
-    Text7->setText(fromDb(rs.fieldText("sno")));
-    Text8->setText(fromDb(rs.fieldText("cno")));
-    Text9->setText(fromDb(rs.fieldText("gmark")));
+    Text7->setText(fieldText(rs, QStringLiteral("sno")));
+    Text8->setText(fieldText(rs, QStringLiteral("cno")));
+    Text9->setText(fieldText(rs, QStringLiteral("gmark")));
 }
 
 void FSelectInfoView::Command2_Click()

@@ -73,6 +73,7 @@ private:
     void makeModifyFrame();
     void makeCodePanel();
     QList<QWidget*> listingBoxes() const;
+    void fillListings();
 
     void Command1_Click();
     void Command2_Click();

@@ -12,6 +12,7 @@
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/SchemaText.h"
 #include "tests/forms/support/TypeText.h"
 
 #include <QAction>
@@ -913,6 +914,32 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(text.startsWith("void FSelectInfoView::"));
         QCOMPARE(w<QPlainTextEdit>(qPrintable(name))->toPlainText(), text);
+    }
+
+    // The definitions shown are the shipped ones (the join view's name broken
+    // for display only).
+    void definitionsAreTheShippedOnes()
+    {
+        QCOMPARE(QString(kScort).replace("\n", "\r\n"), test::schemaDefinition("VIEW_Scort"));
+        QCOMPARE(QString(kJoinView).replace("Informa\ntion", "Information").replace("\n", "\r\n"),
+                 test::schemaDefinition("VIEW_CourseSelectionProgramInformation"));
+    }
+
+    // Without the views on the server the form still opens: the refusal is
+    // told once and the listings keep their handlers.
+    void viewsMissingAtLoad()
+    {
+        cleanup();
+        QCOMPARE(test::execute({"drop view VIEW_Scort", "drop view VIEW_CourseSelectionProgramInformation"}),
+                 QString());
+        ScriptedMessageBoxes boxes;
+        form = static_cast<TaskForm*>(mdi::open("FSelectInfoView"));
+        QVERIFY(form);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().title, QString("数据库错误"));
+        QVERIFY(w<QPlainTextEdit>("Text18")->toPlainText().startsWith("void FSelectInfoView::cmdSelect_Click()"));
+        QVERIFY(w<QPlainTextEdit>("Text18")->toPlainText().endsWith(dashes(22) + "\n"));
+        QVERIFY(!form->rsstate);
     }
 
     void listingsFollowTheCode()
