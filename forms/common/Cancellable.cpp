@@ -117,13 +117,14 @@ BusyBoxFactory setBusyBoxFactory(BusyBoxFactory f)
 
 void runCancellable(db::Connection& cnn, const std::function<void()>& work)
 {
-    // A statement started while another one runs waits for it (the other one's
-    // thread does not need this one to end).
-    std::unique_lock<std::mutex> turn(statementMutex());
     QEventLoop loop;
     std::promise<void> ended;
     std::future<void> done = ended.get_future();
     std::thread worker([&] {
+        // A statement started (from an event handled meanwhile) while another one
+        // runs waits on its own thread for that one to end, which needs nothing of
+        // the user-interface thread.
+        std::lock_guard<std::mutex> turn(statementMutex());
         try {
             work();
             ended.set_value();

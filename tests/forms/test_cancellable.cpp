@@ -12,6 +12,9 @@
 #include "tests/forms/support/FormTest.h"
 
 #include <QComboBox>
+#include <QTimer>
+
+#include <optional>
 
 using namespace quillmere;
 using namespace quillmere::forms;
@@ -132,6 +135,20 @@ private slots:
         QCOMPARE(busy.cancels(), 0);
         QCOMPARE(boxes.count(), 0);
         QVERIFY(form->rsstate);
+        QCOMPARE(form->DataGrid1->model()->data(form->DataGrid1->model()->index(0, 0)).toString(), QString("3000000"));
+    }
+
+    // An event handled while a statement runs starts another one: it waits for
+    // the first, and both give their results.
+    void statementStartedMeanwhileWaitsItsTurn()
+    {
+        ScriptedMessageBoxes boxes;
+        ScriptedBusyBoxes busy;
+        std::optional<long long> nested;
+        QTimer::singleShot(300, form, [&] { nested = form->countOf("select count(*) from dpartment"); });
+        QVERIFY(form->runSql("declare @i int = 0\nwhile @i < 3000000 set @i = @i + 1\nselect @i as n"));
+        QCOMPARE(nested, std::optional<long long>(1));
+        QCOMPARE(boxes.count(), 0);
         QCOMPARE(form->DataGrid1->model()->data(form->DataGrid1->model()->index(0, 0)).toString(), QString("3000000"));
     }
 };
