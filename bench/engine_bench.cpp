@@ -1,10 +1,15 @@
 // The embedded engine beside raw SQLite doing the same work through its C API,
-// on the same database files (same tables, collation and indexes):
-//   keyed select of one student, 100,000 times with a different key each time;
+// on copies of the same database files (same tables, collation and indexes),
+// opened with the engine's own flags and pragmas; every raw return code is
+// checked, and each figure is the median of several repetitions:
+//   keyed select of one student, 100,000 times with a different key each time
+//   (raw: the statement text prepared anew each time, as the engine is given
+//   it, and a prepared statement with a bound key);
 //   select * over 1,000,000 score rows;
-//   exec No_s_avg_sea over 1,000,000 score rows (raw: the same GROUP BY query);
+//   exec No_s_avg_sea over 1,000,000 score rows (raw: the same GROUP BY query,
+//   its average given the procedure's result type, six decimals);
 //   10,000 single-row inserts into score with the insert trigger (raw: an SQLite
-//   trigger doing what insertUpdateDelete does).
+//   trigger running the same three steps for every row, without a WHEN filter).
 #include "engine/Convert.h"
 #include "engine/Session.h"
 
@@ -12,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +48,10 @@ public:
     void endResultSet() override {}
     void rowsAffected(std::int64_t, bool, int) override {}
     void message(const Message& m) override {
-        if (m.isError()) std::fprintf(stderr, "engine error %d: %s\n", m.number, m.text.c_str());
+        if (m.isError()) {
+            std::fprintf(stderr, "engine error %d: %s\n", m.number, m.text.c_str());
+            std::exit(1);
+        }
     }
 };
 
@@ -85,11 +94,60 @@ const char* kTrigger =
     "\tselect @spname =spname from speciality where spno\r\n\t=(select spno from student where sno=@sno)\r\n"
     "\tif(@gmark<60)\r\n         INSERT INTO reexamination values(@spname,@sno,@cno,'2007-3-20')\r\n";
 
-// The same as an SQLite trigger, for the raw side.
+// The same body as an SQLite trigger, for the raw side: it fires for every row,
+// reads the failing row, looks up the speciality name for it, and inserts the
+// notice when the grade is below 60, as insertUpdateDelete does.
 const char* kRawTrigger =
-    "CREATE TRIGGER raw_insert AFTER INSERT ON score WHEN NEW.gmark < 60 BEGIN "
+    "CREATE TRIGGER raw_insert AFTER INSERT ON score BEGIN "
+    "SELECT sno, cno, gmark FROM (SELECT NEW.sno AS sno, NEW.cno AS cno, NEW.gmark AS gmark) WHERE gmark < 60; "
+    "SELECT spname FROM speciality WHERE spno = (SELECT spno FROM student WHERE sno = "
+    "CASE WHEN NEW.gmark < 60 THEN NEW.sno END); "
     "INSERT INTO reexamination SELECT (SELECT spname FROM speciality WHERE spno = "
-    "(SELECT spno FROM student WHERE sno = NEW.sno)), NEW.sno, NEW.cno, '2007-03-20 00:00:00.000'; END";
+    "(SELECT spno FROM student WHERE sno = NEW.sno)), NEW.sno, NEW.cno, '2007-03-20 00:00:00.000' "
+    "WHERE NEW.gmark < 60; END";
+
+// A raw SQLite return code that is not the expected one ends the program: a
+// figure from a failing raw side would be meaningless.
+void must(int rc, int expected, sqlite3* db, const char* what) {
+    if (rc == expected) return;
+    std::fprintf(stderr, "raw SQLite: %s failed (%d): %s\n", what, rc, db ? sqlite3_errmsg(db) : "");
+    std::exit(1);
+}
+
+void rawExec(sqlite3* db, const char* sql) { must(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK, db, sql); }
+
+// Opens a database file the way the engine opens its own (engine/exec/Open.cpp):
+// no mutex, the same busy timeout, extended codes, collation and functions, pragmas.
+sqlite3* openRaw(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    must(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), SQLITE_OK, db,
+         "open");
+    sqlite3_busy_timeout(db, SessionOptions{}.busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    registerSqliteExtensions(db);
+    rawExec(db, "PRAGMA journal_mode=WAL");
+    rawExec(db, "PRAGMA synchronous=NORMAL");
+    rawExec(db, "PRAGMA foreign_keys=ON");
+    rawExec(db, "PRAGMA temp_store=MEMORY");
+    return db;
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    must(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK, db, sql.c_str());
+    return st;
+}
+
+// Steps a statement to its end, reading every row; counts rows and bytes.
+void drain(sqlite3* db, sqlite3_stmt* st, std::size_t& rows, std::size_t& bytes) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        bytes += readRow(st);
+        ++rows;
+    }
+    must(rc, SQLITE_DONE, db, "step");
+    must(sqlite3_reset(st), SQLITE_OK, db, "reset");
+}
 
 struct Fixture {
     std::filesystem::path dir;
@@ -121,42 +179,34 @@ struct Fixture {
         check(*s, kTrigger);
         check(*s, "CREATE PROCEDURE No_s_avg_sea AS\r\nselect sno,avg(gmark)as avgSpno from score group by sno\r\n");
         // bulk rows straight into the file, in the engine's storage convention
-        sqlite3* db = nullptr;
-        sqlite3_open((dir / (name + ".db")).c_str(), &db);
-        registerSqliteExtensions(db);
-        sqlite3_exec(db, "PRAGMA foreign_keys=OFF; BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_exec(db,
-                     "INSERT INTO speciality VALUES ('01001','软件工程            ','01'),"
-                     "('02001','应用数学            ','02')",
-                     nullptr, nullptr, nullptr);
+        sqlite3* db = openRaw(dir / (name + ".db"));
+        rawExec(db, "PRAGMA foreign_keys=OFF; BEGIN");
+        rawExec(db,
+                "INSERT INTO speciality VALUES ('01001','软件工程            ','01'),"
+                "('02001','应用数学            ','02')");
         std::string sql =
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " + std::to_string(students) +
             ") INSERT INTO student SELECT printf('%07d', 2000000 + i), '学生' || i, '男', '1986-10-01 00:00:00.000', "
             "CASE i % 3 WHEN 0 THEN '01001' WHEN 1 THEN '02001' ELSE NULL END, 2001 FROM n";
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db,
-                     "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9) "
-                     "INSERT INTO course SELECT CAST(i AS TEXT), '课程' || i, 3, NULL FROM n",
-                     nullptr, nullptr, nullptr);
+        rawExec(db, sql.c_str());
+        rawExec(db,
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9) "
+                "INSERT INTO course SELECT CAST(i AS TEXT), '课程' || i, 3, NULL FROM n");
         if (fillScore) {
-            sqlite3_exec(db,
-                         "INSERT INTO score SELECT s.sno, c.cno, (abs(random()) % 60) + 40 FROM student s, course c "
-                         "ORDER BY s.sno, c.cno",
-                         nullptr, nullptr, nullptr);
+            rawExec(db,
+                    "INSERT INTO score SELECT s.sno, c.cno, (abs(random()) % 60) + 40 FROM student s, course c "
+                    "ORDER BY s.sno, c.cno");
         }
-        sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        rawExec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
+        must(sqlite3_close(db), SQLITE_OK, nullptr, "close");
         return s;
     }
 
     static sqlite3* rawCopy(const std::filesystem::path& from, const std::filesystem::path& to, bool trigger) {
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-        sqlite3* db = nullptr;
-        sqlite3_open(to.c_str(), &db);
-        registerSqliteExtensions(db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr, nullptr,
-                     nullptr);
-        if (trigger) sqlite3_exec(db, kRawTrigger, nullptr, nullptr, nullptr);
+        sqlite3* db = openRaw(to);
+        // The engine's own trigger lives in its catalog, not in SQLite's schema.
+        if (trigger) rawExec(db, kRawTrigger);
         return db;
     }
 
@@ -195,19 +245,30 @@ void BM_KeyedSelect_Engine(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(sink.rows) / static_cast<double>(state.iterations());
 }
 
-void BM_KeyedSelect_RawSQLite(benchmark::State& state) {
+// The same texts as the engine gets, each prepared, run and finalized anew.
+void BM_KeyedSelect_RawSQLiteReprepared(benchmark::State& state) {
     Fixture& f = Fixture::get();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(f.rawBig, "select * from student where sno=?", -1, &st, nullptr);
+    std::size_t rows = 0, bytes = 0;
+    for (auto _ : state) {
+        for (const auto& sql : f.keyedSql) {
+            sqlite3_stmt* st = prepare(f.rawBig, sql);
+            drain(f.rawBig, st, rows, bytes);
+            must(sqlite3_finalize(st), SQLITE_OK, f.rawBig, "finalize");
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+
+void BM_KeyedSelect_RawSQLitePrepared(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    sqlite3_stmt* st = prepare(f.rawBig, "select * from student where sno=?");
     std::size_t rows = 0, bytes = 0;
     for (auto _ : state) {
         for (const auto& k : f.keys) {
-            sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                bytes += readRow(st);
-                ++rows;
-            }
-            sqlite3_reset(st);
+            must(sqlite3_bind_text(st, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC), SQLITE_OK, f.rawBig,
+                 "bind");
+            drain(f.rawBig, st, rows, bytes);
         }
     }
     sqlite3_finalize(st);
@@ -224,16 +285,9 @@ void BM_SelectAllScore_Engine(benchmark::State& state) {
 
 void BM_SelectAllScore_RawSQLite(benchmark::State& state) {
     Fixture& f = Fixture::get();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(f.rawBig, "select * from score", -1, &st, nullptr);
+    sqlite3_stmt* st = prepare(f.rawBig, "select * from score");
     std::size_t rows = 0, bytes = 0;
-    for (auto _ : state) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            bytes += readRow(st);
-            ++rows;
-        }
-        sqlite3_reset(st);
-    }
+    for (auto _ : state) drain(f.rawBig, st, rows, bytes);
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(bytes);
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
@@ -248,16 +302,10 @@ void BM_ExecNoSAvgSea_Engine(benchmark::State& state) {
 
 void BM_ExecNoSAvgSea_RawSQLite(benchmark::State& state) {
     Fixture& f = Fixture::get();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(f.rawBig, "select sno,avg(gmark) as avgSpno from score group by sno", -1, &st, nullptr);
+    // numeric(38,6), as the procedure's average is typed: six decimals of text.
+    sqlite3_stmt* st = prepare(f.rawBig, "select sno, printf('%.6f', avg(gmark)) as avgSpno from score group by sno");
     std::size_t rows = 0, bytes = 0;
-    for (auto _ : state) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            bytes += readRow(st);
-            ++rows;
-        }
-        sqlite3_reset(st);
-    }
+    for (auto _ : state) drain(f.rawBig, st, rows, bytes);
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(bytes);
     state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
@@ -276,19 +324,18 @@ void BM_TriggeredInserts_Engine(benchmark::State& state) {
 
 void BM_TriggeredInserts_RawSQLite(benchmark::State& state) {
     Fixture& f = Fixture::get();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(f.rawSmall, "INSERT INTO score(sno,cno,gmark) VALUES (?,?,?)", -1, &st, nullptr);
+    sqlite3_stmt* st = prepare(f.rawSmall, "INSERT INTO score(sno,cno,gmark) VALUES (?,?,?)");
     for (auto _ : state) {
         for (int i = 0; i < kInserts; ++i) {
             std::string s = sno(i / kCourses), c = std::to_string(i % kCourses);
-            sqlite3_bind_text(st, 1, s.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, c.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 3, 40 + (i * 37) % 60);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+            must(sqlite3_bind_text(st, 1, s.c_str(), -1, SQLITE_TRANSIENT), SQLITE_OK, f.rawSmall, "bind");
+            must(sqlite3_bind_text(st, 2, c.c_str(), -1, SQLITE_TRANSIENT), SQLITE_OK, f.rawSmall, "bind");
+            must(sqlite3_bind_int(st, 3, 40 + (i * 37) % 60), SQLITE_OK, f.rawSmall, "bind");
+            must(sqlite3_step(st), SQLITE_DONE, f.rawSmall, "insert");
+            must(sqlite3_reset(st), SQLITE_OK, f.rawSmall, "reset");
         }
         state.PauseTiming();
-        sqlite3_exec(f.rawSmall, "delete from reexamination; delete from score", nullptr, nullptr, nullptr);
+        rawExec(f.rawSmall, "delete from reexamination; delete from score");
         state.ResumeTiming();
     }
     sqlite3_finalize(st);
@@ -296,11 +343,16 @@ void BM_TriggeredInserts_RawSQLite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_KeyedSelect_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_KeyedSelect_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectAllScore_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectAllScore_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExecNoSAvgSea_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExecNoSAvgSea_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TriggeredInserts_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TriggeredInserts_RawSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five repetitions of one pass each: the report gives their median and spread.
+#define QM_ENGINE_BENCH(name) \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
+
+QM_ENGINE_BENCH(BM_KeyedSelect_Engine);
+QM_ENGINE_BENCH(BM_KeyedSelect_RawSQLiteReprepared);
+QM_ENGINE_BENCH(BM_KeyedSelect_RawSQLitePrepared);
+QM_ENGINE_BENCH(BM_SelectAllScore_Engine);
+QM_ENGINE_BENCH(BM_SelectAllScore_RawSQLite);
+QM_ENGINE_BENCH(BM_ExecNoSAvgSea_Engine);
+QM_ENGINE_BENCH(BM_ExecNoSAvgSea_RawSQLite);
+QM_ENGINE_BENCH(BM_TriggeredInserts_Engine);
+QM_ENGINE_BENCH(BM_TriggeredInserts_RawSQLite);

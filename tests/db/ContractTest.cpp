@@ -2,45 +2,26 @@
 // db/sample-data.sql, edited the way the grid forms edit it.
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace quillmere::db {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a script batch by batch, batches separated by lines holding only GO.
-void runScript(Connection& cnn, const fs::path& file) {
-    std::ifstream in(file);
-    ASSERT_TRUE(in) << file;
-    std::string line, batch;
-    auto flush = [&] {
-        if (batch.find_first_not_of(" \t\r\n") != std::string::npos) cnn.execute(batch);
-        batch.clear();
-    };
-    while (std::getline(in, line)) {
-        std::string t = line;
-        while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) t.pop_back();
-        std::size_t start = t.find_first_not_of(" \t");
-        if (start != std::string::npos && (t.substr(start) == "GO" || t.substr(start) == "go")) {
-            flush();
-            continue;
-        }
-        batch += line + "\n";
-    }
-    flush();
+// Runs a script of the project batch by batch.
+void runScript(Connection& cnn, const std::string& relativePath) {
+    const std::string text = testsupport::sourceFile(relativePath);
+    ASSERT_FALSE(text.empty()) << relativePath;
+    for (const std::string& batch : testsupport::scriptBatches(text)) cnn.execute(batch);
 }
 
-std::string embedded(const std::string& database) {
-    return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + database +
-           ";Data Source=(embedded)";
-}
+std::string embedded(const std::string& database) { return testsupport::embeddedConnectionString(database); }
 
 class Contract : public ::testing::Test {
 protected:
@@ -58,8 +39,8 @@ protected:
         cnn.setConnectionString(embedded("Quillmere"));
         cnn.setCursorLocation(CursorLocation::Client);
         cnn.open();
-        runScript(cnn, fs::path(QM_SOURCE_DIR) / "db" / "schema.sql");
-        runScript(cnn, fs::path(QM_SOURCE_DIR) / "db" / "sample-data.sql");
+        runScript(cnn, "db/schema.sql");
+        runScript(cnn, "db/sample-data.sql");
     }
     void TearDown() override {
         std::error_code ec;

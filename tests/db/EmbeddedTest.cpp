@@ -1,6 +1,7 @@
 // The embedded backend on real database files in a temporary data directory.
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string embedded(const std::string& database) {
-    return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + database +
-           ";Data Source=(embedded)";
-}
+std::string embedded(const std::string& database) { return testsupport::embeddedConnectionString(database); }
 
 class Embedded : public ::testing::Test {
 protected:

@@ -190,7 +190,7 @@ TEST_F(School, KeysAndReferencesAreEnforced) {
     // key change cascades to score
     ok("update student set sno='2009999' where sno='2001001'");
     EXPECT_EQ(scalar("select sno from score"), "2009999");
-    auto nn = run("insert into student(sno) values('2001999')");
+    auto nn = run("insert into student(sname) values('无学号')");
     EXPECT_EQ(nn.errorNumbers(), (std::vector<int>{515}));
 }
 

@@ -2,6 +2,8 @@
 // on a fresh database file in a temporary folder.
 #pragma once
 
+#include "tests/support/Fixture.h"
+
 #include "engine/Format.h"
 #include "engine/Session.h"
 
@@ -142,34 +144,16 @@ protected:
         auto c = column(sql);
         return c.empty() ? std::string("<no row>") : c[0];
     }
-    // Runs a script of batches separated by GO lines.
+    // Runs a script of batches separated by GO lines; every batch must succeed.
     void script(const std::string& text) {
-        std::string batch;
-        std::size_t b = 0;
-        auto flush = [&] {
-            bool blank = batch.find_first_not_of(" \t\r\n") == std::string::npos;
-            if (!blank) {
-                RecordingSink s = run(batch);
-                EXPECT_TRUE(s.errorNumbers().empty()) << batch << "\n" << s.allText();
-            }
-            batch.clear();
-        };
-        while (b <= text.size()) {
-            std::size_t e = text.find('\n', b);
-            std::string line = text.substr(b, e == std::string::npos ? std::string::npos : e - b + 1);
-            std::string t = line;
-            while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
-            std::size_t s = t.find_first_not_of(' ');
-            if (s != std::string::npos && (t.substr(s) == "GO" || t.substr(s) == "go")) flush();
-            else batch += line;
-            if (e == std::string::npos) break;
-            b = e + 1;
+        for (const std::string& batch : quillmere::testsupport::scriptBatches(text)) {
+            RecordingSink s = run(batch);
+            EXPECT_TRUE(s.errorNumbers().empty()) << batch << "\n" << s.allText();
         }
-        flush();
     }
 };
 
-// The school database: tables, views, procedures and triggers as the program expects them.
-std::string schoolSchema();
+// The school database as the program ships it (db/schema.sql).
+inline std::string schoolSchema() { return quillmere::testsupport::sourceFile("db/schema.sql"); }
 
 }  // namespace qmtest

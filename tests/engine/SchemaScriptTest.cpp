@@ -2,25 +2,15 @@
 // the engine and give the contract's behaviour.
 #include "Harness.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace qmtest {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class SchemaScript : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        std::string schema = readFile(std::string(QM_SOURCE_DIR) + "/db/schema.sql");
-        std::string data = readFile(std::string(QM_SOURCE_DIR) + "/db/sample-data.sql");
+        std::string schema = quillmere::testsupport::sourceFile("db/schema.sql");
+        std::string data = quillmere::testsupport::sourceFile("db/sample-data.sql");
         if (schema.empty() || data.empty()) GTEST_SKIP() << "db/schema.sql or db/sample-data.sql missing";
         script(schema);
         script(data);

@@ -57,6 +57,8 @@ private slots:
     {
         // Stand-ins for the task forms this build does not have, so that every
         // entry can be seen opening something.
+        // The forms built into this program read their lists at Load.
+        QCOMPARE(test::createDatabase("MainWindowTest"), QString());
         for (const char* n : kTaskForms)
             if (!mdi::isRegistered(n))
                 mdi::registerForm(n, [n] { return new StandInForm(n); });
@@ -172,6 +174,7 @@ private slots:
         QVERIFY(f);
         auto* box = f->findChild<QLineEdit*>();
         QVERIFY(box);
+        box->setText(QStringLiteral("abc"));
         QApplication::setActiveWindow(main);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());

@@ -1,12 +1,12 @@
 #include "tests/forms/support/FormTest.h"
 
-#include "forms/common/Module1.h"
 #include "db/Recordset.h"
+#include "forms/common/Module1.h"
 #include "forms/common/Program.h"
+#include "tests/support/Fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace quillmere::test {
@@ -46,9 +46,7 @@ QString programFolder() { return progDir().path(); }
 
 static QString embedded(const QString& catalog)
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                          "Initial Catalog=%1;Data Source=(embedded)")
-        .arg(catalog);
+    return QString::fromStdString(testsupport::embeddedConnectionString(catalog.toStdString()));
 }
 
 void closeConnection()
@@ -74,7 +72,7 @@ QString createDatabase(const QString& name, const QStringList& extra)
     closeConnection();
     QFile::remove(dataDir().path() + "/quillmere/" + name + ".db");
     try {
-        cnn.setConnectionString("Provider=SQLOLEDB.1;Integrated Security=SSPI;Data Source=(embedded)");
+        cnn.setConnectionString(embedded(QString()).toStdString());
         cnn.setCursorLocation(db::CursorLocation::Client);
         cnn.open();
         cnn.execute(("CREATE DATABASE " + name).toStdString());
@@ -84,16 +82,12 @@ QString createDatabase(const QString& name, const QStringList& extra)
     } catch (const db::DbError& e) {
         return QStringLiteral("connect: ") + QString::fromStdString(e.text());
     }
-    QFile schema(QStringLiteral(QM_SOURCE_DIR "/db/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
+    const std::string schema = testsupport::sourceFile("db/schema.sql");
+    if (schema.empty())
         return QStringLiteral("no db/schema.sql");
-    const QString text = QString::fromUtf8(schema.readAll());
-    static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
-                                       QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     QStringList batches;
-    for (const QString& b : text.split(go))
-        if (!b.trimmed().isEmpty())
-            batches << b;
+    for (const std::string& b : testsupport::scriptBatches(schema))
+        batches << QString::fromStdString(b);
     if (QString err = execute(batches); !err.isEmpty())
         return QStringLiteral("schema: ") + err;
     return execute(extra);

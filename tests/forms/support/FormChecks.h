@@ -1,0 +1,126 @@
+// Checks that every task form's test makes the same way: its buttons as
+// designed, its state right after loading, and its opening from the main
+// window's menu entry and from its picture on the picture menu.
+#pragma once
+
+#include "forms/access/FMDIlogin.h"
+#include "forms/access/MDIFormSMSystem.h"
+#include "forms/common/Controls.h"
+#include "forms/common/DataGrid.h"
+#include "forms/common/ImageBox.h"
+#include "forms/common/Mdi.h"
+#include "forms/common/TaskForm.h"
+#include "forms/common/Twips.h"
+#include "tests/forms/support/FormTest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <initializer_list>
+
+namespace quillmere::test {
+
+// A fresh database from db/schema.sql with the fixture's rows, and the named
+// form opened on it.
+inline void openOnFreshDatabase(forms::TaskForm*& form, const QString& name, const QStringList& rows)
+{
+    const QString err = createDatabase(name + QStringLiteral("Test"), rows);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    form = qobject_cast<forms::TaskForm*>(forms::mdi::open(name));
+    QVERIFY(form);
+}
+
+// Unloads the named form if it is loaded, and lets its window go.
+inline void unloadForm(const QString& name)
+{
+    if (forms::ChildForm* f = forms::mdi::find(name))
+        f->unload();
+    QApplication::processEvents();
+}
+
+// A command button as designed: its parent's object name, caption and place.
+struct ButtonDesign {
+    const char* name;
+    const char* parent;
+    const char* caption;
+    forms::Tw place;
+    QColor back;   // its graphical style's back colour
+};
+
+inline void checkButtons(const QWidget* form, std::initializer_list<ButtonDesign> buttons)
+{
+    for (const ButtonDesign& b : buttons) {
+        auto* w = form->findChild<QPushButton*>(QString::fromUtf8(b.name));
+        QVERIFY2(w, b.name);
+        QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(b.parent));
+        QCOMPARE(w->text(), QString::fromUtf8(b.caption));
+        QCOMPARE(w->geometry(), forms::twRect(b.place.left, b.place.top, b.place.width, b.place.height));
+        QVERIFY2(w->styleSheet().contains(b.back.name()), b.name);
+    }
+}
+
+// The title label: caption, blue, font size and weight, place.
+inline void checkTitle(const QWidget* form, const QString& caption, double points, bool bold, forms::Tw place)
+{
+    auto* title = form->findChild<QLabel*>(QStringLiteral("Label1"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), caption);
+    QCOMPARE(title->font().pointSizeF(), points);
+    QCOMPARE(title->font().bold(), bold);
+    QCOMPARE(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(title->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(title->geometry(), forms::twRect(place.left, place.top, place.width, place.height));
+}
+
+// Right after Load: nothing open, the grid empty, edits held in the set until
+// sent, the window maximized.
+inline void checkLoadedWithBatchEdits(forms::TaskForm* form)
+{
+    QVERIFY(!form->rsstate);
+    QVERIFY(!form->rs.isOpen());
+    QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
+    QCOMPARE(form->DataGrid1->model()->rowCount(), 0);
+    QVERIFY(forms::mdi::windowOf(form)->isMaximized());
+}
+
+// Unloads the form, opens it from the menu entry, then again from picture
+// `picture` of the picture menu; each time it must come up active and
+// maximized. `form` is the form as last opened.
+inline void checkOpensFromMenuAndPicture(forms::TaskForm*& form, const QString& entry, int picture)
+{
+    MDIFormSMSystem* main = MDIFormSMSystem::instance();
+    const QString name = form->objectName();
+    for (int way = 0; way < 2; ++way) {
+        form->unload();
+        QApplication::processEvents();
+        QVERIFY(!forms::mdi::find(name));
+        if (way == 0) {
+            QAction* a = main->menuEntry(entry);
+            QVERIFY(a);
+            a->trigger();
+        } else {
+            auto* menu = qobject_cast<FMDIlogin*>(forms::mdi::open(QStringLiteral("FMDIlogin")));
+            QVERIFY(menu);
+            QTest::mouseClick(menu->image(picture), Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        form = qobject_cast<forms::TaskForm*>(forms::mdi::find(name));
+        QVERIFY(form);
+        QCOMPARE(main->mdiArea()->activeSubWindow(), forms::mdi::windowOf(form));
+        QVERIFY(forms::mdi::windowOf(form)->isMaximized());
+    }
+}
+
+// Clicks the form's button of that name.
+inline void clickButton(const QWidget* form, const char* name)
+{
+    auto* b = form->findChild<QPushButton*>(QString::fromUtf8(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace quillmere::test
