@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <chrono>
 #include <exception>
@@ -156,6 +157,24 @@ void runCancellable(db::Connection& cnn, const std::function<void()>& work)
         }
     }
     done.get();   // rethrows what the statement threw
+}
+
+void runCancellable(db::Connection& cnn, QWidget* view, const std::function<void()>& work)
+{
+    struct Quiet {
+        QWidget* view;
+        explicit Quiet(QWidget* v) : view(v && v->updatesEnabled() ? v : nullptr)
+        {
+            if (view)
+                view->setUpdatesEnabled(false);
+        }
+        ~Quiet()
+        {
+            if (view)
+                view->setUpdatesEnabled(true);
+        }
+    } quiet(view);
+    runCancellable(cnn, work);
 }
 
 // --- ScriptedBusyBoxes ------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace quillmere::db {
 class Connection;
 }
@@ -23,6 +25,9 @@ namespace quillmere::forms {
 // rethrowing what it threw. Only one statement uses the connection at a time: a
 // call made while another runs (from an event handled meanwhile) waits for it.
 void runCancellable(db::Connection& cnn, const std::function<void()>& work);
+// The same while `view` (a grid showing the record set that work changes, or
+// nullptr) does not paint, so that it never reads the set while it changes.
+void runCancellable(db::Connection& cnn, QWidget* view, const std::function<void()>& work);
 
 inline const QString kBusyText = QStringLiteral("正在执行…");
 inline const QString kBusyCancel = QStringLiteral("取消");

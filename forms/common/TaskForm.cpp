@@ -221,18 +221,7 @@ template <typename Change>
 static void changeGrid(DataGrid* grid, Change change)
 {
     try {
-        // the grid reads the set: it does not paint while the set changes
-        if (grid)
-            grid->setUpdatesEnabled(false);
-        struct Repaint {
-            DataGrid* grid;
-            ~Repaint()
-            {
-                if (grid)
-                    grid->setUpdatesEnabled(true);
-            }
-        } repaint{grid};
-        runCancellable(cnn, change);
+        runCancellable(cnn, grid, change);
     } catch (const db::DbError& e) {
         showDbError(e);
     }

@@ -1,20 +1,19 @@
 // The free query form: the table buttons, the run with its messages, statements
 // without a result set, several result sets, refused and cancelled statements,
 // clearing, returning, opening from the menu and the picture menu.
-#include "forms/access/FMDIlogin.h"
 #include "forms/access/MDIFormSMSystem.h"
 #include "forms/common/Cancellable.h"
 #include "forms/common/DataGrid.h"
-#include "forms/common/ImageBox.h"
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
+#include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAbstractItemModel>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,67 +52,63 @@ class FfreeSelectTest : public QObject {
             h << grid()->headerData(c, Qt::Horizontal).toString();
         return h;
     }
-    // Types the statement (replacing the box's text) and presses "执行查询". Text
-    // the test keyboard cannot type (Chinese, line breaks) is put in as if pasted.
+    // Types the statement (replacing the box's text) and presses "执行查询".
     void run(const QString& statement)
     {
         box()->clear();
-        bool typable = true;
-        for (QChar c : statement)
-            typable = typable && c.unicode() >= 0x20 && c.unicode() < 0x7F;
-        if (typable)
-            QTest::keyClicks(box(), statement);
-        else
-            box()->insertPlainText(statement);
-        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        const QStringList lines = statement.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(box(), Qt::Key_Return);
+            test::typeText(box(), lines[i]);
+        }
+        QCOMPARE(box()->toPlainText(), statement);
+        test::clickButton(form, "Command1");
     }
 
 private slots:
     void init()
     {
-        QCOMPARE(test::createDatabase("FfreeSelectTest", kFixture), QString());
         MDIFormSMSystem::instance()->show();
-        form = qobject_cast<TaskForm*>(mdi::open("FfreeSelect"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "FfreeSelect", kFixture);
     }
     void cleanup()
     {
-        if (mdi::find("FfreeSelect"))
-            mdi::unload(mdi::find("FfreeSelect"));
+        test::unloadForm("FfreeSelect");
         form = nullptr;
     }
 
     void loadShowsTheDesign()
     {
         QCOMPARE(form->windowTitle(), QString("自由查询"));
-        QCOMPARE(test::child<QLabel>(form, "Label1")->text(), QString("自由SQL语句查询"));
+        test::checkTitle(form, "自由SQL语句查询", 24, true, {3240, 120, 8775, 615});
         QVERIFY(mdi::windowOf(form)->isMaximized());
         QVERIFY(!form->rsstate);
+        QVERIFY(!form->rs.isOpen());
         QVERIFY(box()->toPlainText().isEmpty());
         QCOMPARE(gridRows(), 0);
         QCOMPARE(box()->lineWrapMode(), QPlainTextEdit::NoWrap);
-        const QList<QPair<const char*, const char*>> captions = {
-            {"course", "课程表"},  {"student", "学生表"},  {"speciality", "专业表"},  {"score", "选课表"},
-            {"dpartment", "系部表"}, {"teacher", "教师表"}, {"reexamination", "补考通知单表"}, {"userSystem", "用户表"},
-            {"Command1", "执行查询"}, {"Command2", "清空"}, {"Command3", "返回"},
-        };
-        for (const auto& [name, caption] : captions) {
-            QPushButton* b = button(name);
-            QVERIFY2(b, name);
-            QCOMPARE(b->text(), QString::fromUtf8(caption));
-            QCOMPARE(b->accessibleDescription(), QString(name));
-        }
-        for (const char* name : {"course", "userSystem"})
-            QCOMPARE(button(name)->parentWidget()->objectName(), QString("Frame1"));
-        QCOMPARE(button("Command1")->parentWidget()->objectName(), QString("Frame3"));
-        QCOMPARE(button("Command3")->parentWidget(), static_cast<QWidget*>(form));
+        const QColor table = QColor(0xC0, 0xFF, 0xA0);
+        test::checkButtons(form, {
+            {"course", "Frame1", "课程表", {480, 360, 1335, 375}, table},
+            {"student", "Frame1", "学生表", {480, 960, 1335, 375}, table},
+            {"speciality", "Frame1", "专业表", {480, 1440, 1335, 375}, table},
+            {"score", "Frame1", "选课表", {480, 1920, 1335, 375}, table},
+            {"dpartment", "Frame1", "系部表", {480, 2400, 1335, 375}, table},
+            {"teacher", "Frame1", "教师表", {480, 2880, 1335, 375}, table},
+            {"reexamination", "Frame1", "补考通知单表", {480, 3360, 1335, 375}, table},
+            {"userSystem", "Frame1", "用户表", {480, 3840, 1335, 375}, table},
+            {"Command1", "Frame3", "执行查询", {1680, 240, 2295, 495}, table},
+            {"Command2", "Frame3", "清空", {4320, 240, 1935, 495}, table},
+            {"Command3", "FfreeSelect", "返回", {9000, 5760, 2055, 495}, QColor(0xC0, 0xFF, 0xC0)},
+        });
         // "返回" lies in front of Frame3, not hidden by it
         QWidget* frame3 = test::child<QGroupBox>(form, "Frame3");
         QVERIFY(form->children().indexOf(button("Command3")) > form->children().indexOf(frame3));
-        // the statement box is announced by the caption above it, and by its name
+        // assistive technology: every control by its name, the statement box by the caption above it
+        for (const char* name : {"course", "userSystem", "Command1", "Command3", "Text1", "DataGrid1", "Frame2"})
+            QCOMPARE(test::child<QWidget>(form, name)->accessibleDescription(), QString(name));
         QCOMPARE(box()->accessibleName(), QString("自由SQL语句查询"));
-        QCOMPARE(box()->accessibleDescription(), QString("Text1"));
-        QCOMPARE(test::child<DataGrid>(form, "DataGrid1")->accessibleDescription(), QString("DataGrid1"));
     }
 
     void tableButtonsAppendTheirNames_data()
@@ -140,14 +135,14 @@ private slots:
         start.movePosition(QTextCursor::Start);
         box()->setTextCursor(start);
         for (const QString& name : pressed)
-            QTest::mouseClick(button(name.toUtf8().constData()), Qt::LeftButton);
+            test::clickButton(form, name.toUtf8().constData());
         QCOMPARE(box()->toPlainText(), expected);
     }
 
     void emptyBoxIsRefusedButBlanksGoOn()
     {
         ScriptedMessageBoxes boxes;
-        QTest::mouseClick(button("Command1"), Qt::LeftButton);
+        test::clickButton(form, "Command1");
         QCOMPARE(boxes.texts(), QStringList{"请输入你要查询的SQL语句"});
         QCOMPARE(boxes.last().title, QString("Quillmere"));
         QCOMPARE(boxes.last().icon, MsgIcon::None);
@@ -339,7 +334,7 @@ private slots:
     {
         ScriptedMessageBoxes boxes;
         run("select * from student");
-        QTest::mouseClick(button("Command2"), Qt::LeftButton);
+        test::clickButton(form, "Command2");
         QVERIFY(box()->toPlainText().isEmpty());
         QCOMPARE(gridRows(), 2);
         QVERIFY(form->rsstate);
@@ -358,7 +353,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         if (afterRun)
             run("select * from student");
-        QTest::mouseClick(button("Command3"), Qt::LeftButton);
+        test::clickButton(form, "Command3");
         QVERIFY(!mdi::find("FfreeSelect"));
         QVERIFY(MDIFormSMSystem::instance()->isVisible());
         QCOMPARE(boxes.count(), afterRun ? 1 : 0);
@@ -367,27 +362,7 @@ private slots:
         QVERIFY(box()->toPlainText().isEmpty());
     }
 
-    void opensFromItsMenuEntryAndItsPicture()
-    {
-        mdi::unload(form);
-        form = nullptr;
-        MDIFormSMSystem* main = MDIFormSMSystem::instance();
-        main->menuEntry("自由查询")->trigger();
-        ChildForm* opened = mdi::find("FfreeSelect");
-        QVERIFY(opened);
-        QVERIFY(mdi::windowOf(opened)->isMaximized());
-        mdi::unload(opened);
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::find("FMDIlogin"));
-        if (!menu)
-            menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        ImageBox* picture = menu->image(4);
-        QVERIFY(picture);
-        QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        opened = mdi::find("FfreeSelect");
-        QVERIFY(opened);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(opened));
-    }
+    void opensFromItsMenuEntryAndItsPicture() { test::checkOpensFromMenuAndPicture(form, "自由查询", 4); }
 };
 
 QM_FORMS_TEST_MAIN(FfreeSelectTest)
