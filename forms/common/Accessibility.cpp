@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <climits>
 
 namespace quillmere::forms {
@@ -40,7 +41,12 @@ const QLabel* captionLabel(const QRect& field, const QList<QPair<const QLabel*, 
     long bestGap = LONG_MAX;
     for (const auto& [label, r] : labels) {
         const bool sameRow = r.top() < field.bottom() && r.bottom() > field.top();
-        const int gap = field.left() - r.right();
+        // A left-aligned label's box may run on under the field: its text is what
+        // reads as the caption.
+        int right = r.right();
+        if (!(label->alignment() & (Qt::AlignRight | Qt::AlignHCenter)))
+            right = std::min(right, r.left() + label->fontMetrics().horizontalAdvance(label->text()));
+        const int gap = field.left() - right;
         if (sameRow && gap >= -4 && gap < bestGap) {
             best = label;
             bestGap = gap;

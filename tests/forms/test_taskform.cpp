@@ -9,6 +9,7 @@
 #include "forms/common/Listings.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
+#include "forms/common/FieldText.h"
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
 #include "forms/common/SqlText.h"
@@ -508,6 +509,27 @@ private slots:
         ScriptedMessageBoxes boxes;
         QVERIFY(!form->modifySql("update nosuchtable set a=1"));
         QCOMPARE(boxes.last().title, QString("数据库错误"));
+    }
+
+    // A modify area shows what its checks accept and what saves back unchanged.
+    void fieldTextForModifyAreas()
+    {
+        struct Case {
+            const char* select;
+            const char* shown;
+        } cases[] = {
+            {"select cast('1987-01-02' as datetime) as v", "1987-01-02"},
+            {"select cast('1987-01-02 10:30' as datetime) as v", "1987-01-02 10:30:00.000"},
+            {"select cast('ab' as char(5)) as v", "ab"},
+            {"select cast(' a b ' as varchar(9)) as v", " a b "},
+            {"select cast(null as datetime) as v", ""},
+            {"select 42 as v", "42"},
+        };
+        for (const Case& c : cases) {
+            QVERIFY(form->runSql(QString::fromUtf8(c.select)));
+            QCOMPARE(fieldText(form->rs, "v"), QString::fromUtf8(c.shown));
+        }
+        QCOMPARE(fieldText(form->rs, "nosuchcolumn"), QString());
     }
 
     // Text boxes and combos are announced by their labels' texts, every

@@ -923,6 +923,31 @@ def background():
     img.convert("RGB").save(os.path.join(OUT, "background.jpg"), quality=86, optimize=True)
 
 
+def button_picture():
+    """The small picture of the search and delete buttons of the student
+    search form: a glossy blue disc with a white arrow, on the buttons'
+    light green."""
+    w = h = 16
+    W, H = w * SS, h * SS
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    disc = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(disc).ellipse((1 * SS, 1 * SS, W - 1 * SS - 1, H - 1 * SS - 1), fill=255)
+    img.paste(vgradient((W, H), (96, 164, 238), (28, 86, 176)).convert("RGBA"), (0, 0), disc)
+    ring = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(ring).ellipse((1 * SS, 1 * SS, W - 1 * SS - 1, H - 1 * SS - 1), outline=255, width=SS)
+    paint(img, ring, (20, 60, 130))
+    gloss = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(gloss).ellipse((3 * SS, 2 * SS, 13 * SS, 8 * SS), fill=255)
+    paint(img, gloss, (255, 255, 255), alpha=70)
+    arrow = Image.new("L", (W, H), 0)
+    ad = ImageDraw.Draw(arrow)
+    ad.line([(4.5 * SS, 8 * SS), (9 * SS, 8 * SS)], fill=255, width=int(2.2 * SS))
+    ad.polygon([(8 * SS, 4.5 * SS), (12 * SS, 8 * SS), (8 * SS, 11.5 * SS)], fill=255)
+    paint(img, arrow, (255, 255, 255))
+    img = img.resize((w, h), Image.LANCZOS)
+    to_gif(img, os.path.join(OUT, "button_go.gif"), bg=(192, 255, 192))
+
+
 # ---------------------------------------------------------------- main
 
 def main():
@@ -942,6 +967,7 @@ def main():
     key_picture()
     login_button()
     background()
+    button_picture()
 
 
 if __name__ == "__main__":
