@@ -13,6 +13,7 @@
 //   sum(gmark), avg(gmark) over 1,000,000 score rows, whole and grouped by sno
 //   (raw: SQLite's own integer sum and avg on the same rows);
 //   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum).
+#include "bench/BenchSupport.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
 
@@ -119,21 +120,8 @@ void must(int rc, int expected, sqlite3* db, const char* what) {
 
 void rawExec(sqlite3* db, const char* sql) { must(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK, db, sql); }
 
-// Opens a database file the way the engine opens its own (engine/exec/Open.cpp):
-// no mutex, the same busy timeout, extended codes, collation and functions, pragmas.
-sqlite3* openRaw(const std::filesystem::path& path) {
-    sqlite3* db = nullptr;
-    must(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), SQLITE_OK, db,
-         "open");
-    sqlite3_busy_timeout(db, SessionOptions{}.busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
-    registerSqliteExtensions(db);
-    rawExec(db, "PRAGMA journal_mode=WAL");
-    rawExec(db, "PRAGMA synchronous=NORMAL");
-    rawExec(db, "PRAGMA foreign_keys=ON");
-    rawExec(db, "PRAGMA temp_store=MEMORY");
-    return db;
-}
+// Opened the way the engine opens its own files (engine/exec/Open.cpp).
+using quillmere::bench::openRaw;
 
 sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
