@@ -157,6 +157,8 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
     bool isAgg = f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
                  f == "string_agg";
     if (isAgg && e.distinct && windowed) error(10759, {}, e.line);
+    if (windowed && f == "string_agg") error(4113, {f}, e.line);
+    if (e.within && f != "string_agg") error(156, {"within"}, e.line);
     std::string d = e.distinct ? "DISTINCT " : "";
     if (f == "count" || f == "count_big") {
         t.type = SqlType{f == "count" ? TypeId::Int : TypeId::BigInt};
@@ -229,7 +231,6 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         t.aggregate = true;
         return t;
     }
-    if (e.within) error(156, {"within"}, e.line);
     if (e.star) error(102, {"*"}, e.line);
     std::vector<Typed> a;
     // the date part of DATEPART/DATEADD/DATEDIFF/DATENAME is a word, not a column

@@ -92,6 +92,8 @@ TEST_F(Conformance, StringAgg) {
         {"select string_agg(id, '|') within group (order by id) from s", "[1|2|3|4] (1)"},
         {"select string_agg(nm, N'、') within group (order by grp desc, id) from s", "[丁、甲、乙] (1)"},
         {"select string_agg(name, ',') from s where id > 10", "[NULL] (1)"},
+        {"select string_agg(name, ',') over (partition by grp) from s", "E4113"},
+        {"select sum(id) within group (order by id) from s", "E156"},
         {"select string_agg(replicate('x', 5000), ',') from s", "E9829"},
     });
     std::string x(5000, 'x');
