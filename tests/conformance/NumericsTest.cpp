@@ -22,6 +22,14 @@ TEST_F(Conformance, DecimalResultsAtTheirScale) {
         {"select cast(2.5 as numeric(3,1)) * cast(2.5 as numeric(3,1)), cast(123.456 as numeric(10,3)) % 1, 10.5 % 3",
          "[6.25,0.456,1.5] (1)"},
         {"select cast(-0.125 as numeric(5,3)) * cast(1 as numeric(2,1)), 0.25 * -0.5", "[-0.1250,-0.125] (1)"},
+        // conversion to a smaller scale rounds half away from zero
+        {"select cast(2.345 as numeric(5,2)), cast(-2.345 as numeric(5,2)), cast(2.675 as numeric(5,2)), "
+         "cast(1.00005 as money), cast(-1.00005 as money)",
+         "[2.35,-2.35,2.68,1.0001,-1.0001] (1)"},
+        {"select cast(999.95 as numeric(4,1))", "E8115"},
+        {"create table q (v numeric(6,2)); insert q values (1.005), (2.675); "
+         "select v, v * 2, v / 3, v % 1 from q order by v",
+         "(2) [1.01,2.02,0.3366666666666,0.01;2.68,5.36,0.8933333333333,0.68] (2)"},
         // past 38 digits
         {"select cast(99999 as numeric(5,0)) * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * 100000",
          "E8115"},
