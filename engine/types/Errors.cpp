@@ -145,6 +145,7 @@ ErrorScope errorScope(int number) {
     switch (number) {
     case 241: case 244: case 245: case 248: case 206: case 402:
     case 217: case 1205: case 3609: case 8169: case 701: case 8623:
+    case 137:  // an undeclared variable: the server refuses the batch when it compiles it
         return ErrorScope::Batch;
     default:
         return ErrorScope::Statement;

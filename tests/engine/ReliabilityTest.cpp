@@ -213,6 +213,17 @@ TEST_F(Reliability, HugeTextsAreHandledOrRefused) {
     EXPECT_EQ(scalar("select 1"), "1");
 }
 
+TEST_F(Reliability, UndeclaredVariableEndsTheBatch) {
+    // as the server refuses such a batch when compiling it, a typo inside a loop
+    // does not turn into millions of iterations and messages
+    for (const char* sql : {"declare @i int = 0; while @i < 3 begin set @numerici = @i + 1; print @i end",
+                            "declare @v int set @v = 1 while @v < 3 begin set @v = @w + 1 end select @v",
+                            "declare @v int = 1 while @v < 3 select @v = @x"}) {
+        RecordingSink s = run(sql);
+        EXPECT_EQ(s.errorNumbers(), (std::vector<int>{137})) << sql;
+    }
+}
+
 TEST_F(Reliability, SqlitesWordingNeverReachesTheUser) {
     ok("create table d (v int) create table dl (n int)");
     ok("create trigger d_del on d after delete as insert dl select count(*) from deleted");
