@@ -13,6 +13,8 @@
 #include "forms/demos/Faccount.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/SchemaText.h"
 
 #include <QAction>
@@ -75,23 +77,11 @@ class FaccountTest : public QObject {
     // The grid's rows, "a|b|c" each, sorted (grouping leaves the order open).
     QStringList rows()
     {
-        QStringList out;
-        for (int r = 0; r < grid()->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid()->columnCount(); ++c)
-                cells << grid()->index(r, c).data().toString().trimmed();
-            out << cells.join('|');
-        }
+        QStringList out = test::gridRows(grid());
         out.sort();
         return out;
     }
-    QStringList headings()
-    {
-        QStringList h;
-        for (int c = 0; c < grid()->columnCount(); ++c)
-            h << grid()->headerData(c, Qt::Horizontal).toString();
-        return h;
-    }
+    QStringList headings() { return test::gridHeadings(grid()); }
     QList<QPlainTextEdit*> listings() { return form->Frame5->findChildren<QPlainTextEdit*>(); }
     QString visibleListing()
     {
@@ -107,18 +97,9 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase("FaccountTest", kFixture);
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<Faccount*>(mdi::open("Faccount"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "Faccount", kFixture);
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("Faccount"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("Faccount"); }
 
     void loadState()
     {
@@ -226,10 +207,14 @@ private slots:
             QCOMPARE(t->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
         // The labels name the key boxes for assistive technology.
-        QCOMPARE(form->Text1->accessibleName(), QString("请输入要统计的学生学号"));
-        QCOMPARE(form->Text2->accessibleName(), QString("请输入课程号"));
-        QCOMPARE(form->Text3->accessibleName(), QString("请输入你要统计的专业号"));
-        QCOMPARE(form->Text4->accessibleName(), QString("请输入系部号"));
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form,
+                                           {{"Text1", "请输入要统计的学生学号"},
+                                            {"Text2", "请输入课程号"},
+                                            {"Text3", "请输入你要统计的专业号"},
+                                            {"Text4", "请输入系部号"}},
+                                           why),
+                 qPrintable(why));
     }
 
     // Each run button calls its procedure; the grid shows what the server's
@@ -485,10 +470,7 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        forms::TaskForm* f = form;
-        test::checkOpensFromMenuAndPicture(f, "成绩统计", 9);
-        form = qobject_cast<Faccount*>(f);
-        QVERIFY(form);
+        test::checkOpensFromMenuAndPicture(form, "成绩统计", 9);
     }
 };
 

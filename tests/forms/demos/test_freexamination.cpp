@@ -14,6 +14,8 @@
 #include "forms/demos/freexamination.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/SchemaText.h"
 
 #include <QAction>
@@ -68,24 +70,8 @@ class FreexaminationTest : public QObject {
     void click(const char* name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
     QAbstractItemModel* left() { return form->DataGrid1->model(); }
     QAbstractItemModel* right() { return form->DataGrid2->model(); }
-    static QStringList rows(QAbstractItemModel* m)
-    {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c)
-                cells << m->index(r, c).data().toString().trimmed();
-            out << cells.join('|');
-        }
-        return out;
-    }
-    static QStringList headings(QAbstractItemModel* m)
-    {
-        QStringList h;
-        for (int c = 0; c < m->columnCount(); ++c)
-            h << m->headerData(c, Qt::Horizontal).toString();
-        return h;
-    }
+    static QStringList rows(QAbstractItemModel* m) { return test::gridRows(m); }
+    static QStringList headings(QAbstractItemModel* m) { return test::gridHeadings(m); }
     // The left grid's row of a selection.
     int rowOf(const QString& sno, const QString& cno)
     {
@@ -135,18 +121,9 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase("FreexaminationTest", kFixture);
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<freexamination*>(mdi::open("freexamination"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "freexamination", kFixture);
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("freexamination"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("freexamination"); }
 
     void loadState()
     {
@@ -156,13 +133,8 @@ private slots:
         QVERIFY(!form->rs1.isOpen());
         QCOMPARE(right()->rowCount(), 0);
         // Course numbers in Combo1, student numbers in Combo2, texts left empty.
-        QStringList courses, students;
-        for (int i = 0; i < form->Combo1->count(); ++i)
-            courses << form->Combo1->itemText(i);
-        for (int i = 0; i < form->Combo2->count(); ++i)
-            students << form->Combo2->itemText(i);
-        QCOMPARE(courses, QStringList({"1", "2", "3"}));
-        QCOMPARE(students, QStringList({"0401001", "0401002", "0401003"}));
+        QCOMPARE(test::comboItems(form->Combo1), QStringList({"1", "2", "3"}));
+        QCOMPARE(test::comboItems(form->Combo2), QStringList({"0401001", "0401002", "0401003"}));
         QCOMPARE(form->Combo1->currentText(), QString());
         QCOMPARE(form->Combo2->currentText(), QString());
         QCOMPARE(form->Text3->text(), QString());
@@ -242,9 +214,9 @@ private slots:
                      QByteArray(box) == "CREATEUpdate2" ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
         }
         // The labels name the fields for assistive technology.
-        QCOMPARE(form->Combo2->accessibleName(), QString("学号"));
-        QCOMPARE(form->Combo1->accessibleName(), QString("课程号"));
-        QCOMPARE(form->Text3->accessibleName(), QString("成绩"));
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, {{"Combo2", "学号"}, {"Combo1", "课程号"}, {"Text3", "成绩"}}, why),
+                 qPrintable(why));
     }
 
     void listButtons()
@@ -762,10 +734,7 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        forms::TaskForm* f = form;
-        test::checkOpensFromMenuAndPicture(f, "学生补考信息", 12);
-        form = qobject_cast<freexamination*>(f);
-        QVERIFY(form);
+        test::checkOpensFromMenuAndPicture(form, "学生补考信息", 12);
     }
 };
 

@@ -11,6 +11,9 @@
 #include "tests/forms/people/StudentFixture.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,7 +86,7 @@ class fStudentlawsTest : public QObject {
     void edit(int r, int c, const QString& value)
     {
         grid()->setCurrentIndex(model()->index(r, c));
-        QVERIFY(model()->setData(model()->index(r, c), value, Qt::EditRole));
+        QVERIFY(test::editCell(grid(), r, c, value));
     }
 
 private slots:
@@ -191,16 +194,13 @@ private slots:
 
     void fieldsAreNamedByTheirLabels()
     {
-        const std::pair<const char*, const char*> fields[] = {
+        const QList<QPair<const char*, const char*>> fields = {
             {"Text1", "请输入你所要修改学生的学号"}, {"Text2", "请输入你所要修改学生的姓名"}, {"Text3", "入学年份从"},
             {"Text4", "至"}, {"Text5", "学号"}, {"Text6", "姓名"}, {"Text7", "性别"}, {"Text8", "出生年月"},
             {"Combo1", "专业号"}, {"Text10", "入学年份"},
         };
-        for (auto [name, label] : fields) {
-            QWidget* w = field<QWidget>(name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString::fromUtf8(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, fields, why), qPrintable(why));
         QCOMPARE(field<QCheckBox>("Check1")->accessibleDescription(), QString("Check1"));
     }
 

@@ -11,9 +11,11 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,12 +51,7 @@ class FteacherLawsTest : public QObject {
     QComboBox* dpno() { return child<QComboBox>(form, "Combo1"); }
     QCheckBox* check() { return child<QCheckBox>(form, "Check1"); }
     QLabel* lbold() { return child<QLabel>(form, "lbold"); }
-    void click(const char* name)
-    {
-        QPushButton* b = child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     QString cell(int r, int c) { return grid()->index(r, c).data().toString().trimmed(); }
 
