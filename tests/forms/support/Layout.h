@@ -43,8 +43,9 @@ inline QString captionOf(const QWidget* w)
     return {};
 }
 
-// Compares every control of the table with the form; false (with the
-// difference in `why`) on the first that differs.
+// Compares every control of the table with the form (and that it describes
+// itself by its name to assistive technology); false (with the difference in
+// `why`) on the first that differs.
 inline bool layoutMatches(const QWidget* form, const QList<Placed>& table, QString& why)
 {
     for (const Placed& p : table) {
@@ -57,6 +58,10 @@ inline bool layoutMatches(const QWidget* form, const QList<Placed>& table, QStri
         const QString parent = p.parent[0] ? QString::fromUtf8(p.parent) : form->objectName();
         if (w->parentWidget()->objectName() != parent) {
             why = name + ": in " + w->parentWidget()->objectName();
+            return false;
+        }
+        if (w->accessibleDescription() != name) {
+            why = name + ": described as " + w->accessibleDescription();
             return false;
         }
         if (captionOf(w) != QString::fromUtf8(p.caption)) {
