@@ -59,12 +59,7 @@ class FuserTest : public QObject {
     QString users() { return scalar("select count(*) from userSystem"); }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-    }
+    void initTestCase() { test::showMainWindow(main); }
 
     void init()
     {

@@ -78,12 +78,7 @@ class FdpartmentTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-    }
+    void initTestCase() { test::showMainWindow(main); }
 
     void init()
     {

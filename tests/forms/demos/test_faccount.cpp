@@ -65,13 +65,7 @@ class FaccountTest : public QObject {
     Faccount* form = nullptr;
 
     template <class T>
-    T* w(const QString& name)
-    {
-        T* c = test::child<T>(form, name);
-        if (!c)
-            qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    T* w(const QString& name) { return test::control<T>(form, name); }
     void click(const QString& name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     // The grid's rows, "a|b|c" each, sorted (grouping leaves the order open).

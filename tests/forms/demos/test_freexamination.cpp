@@ -60,13 +60,7 @@ class FreexaminationTest : public QObject {
     freexamination* form = nullptr;
 
     template <class T>
-    T* w(const char* name)
-    {
-        T* c = test::child<T>(form, name);
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
+    T* w(const char* name) { return test::control<T>(form, name); }
     void click(const char* name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
     QAbstractItemModel* left() { return form->DataGrid1->model(); }
     QAbstractItemModel* right() { return form->DataGrid2->model(); }

@@ -33,13 +33,7 @@ class FStudentADDTest : public QObject {
     TaskForm* form = nullptr;
 
     template <class T = QLineEdit>
-    T* field(const char* name)
-    {
-        T* w = test::child<T>(form, QString::fromUtf8(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    T* field(const char* name) { return test::control<T>(form, QString::fromUtf8(name)); }
     QComboBox* combo(const char* name) { return field<QComboBox>(name); }
     DataGrid* grid() { return form->DataGrid1; }
     void type(const char* name, const QString& text) { test::typeInto(form, name, text); }

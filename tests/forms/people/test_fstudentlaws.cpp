@@ -44,13 +44,7 @@ class fStudentlawsTest : public QObject {
     TaskForm* form = nullptr;
 
     template <class T = QLineEdit>
-    T* field(const char* name)
-    {
-        T* w = test::child<T>(form, QString::fromUtf8(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    T* field(const char* name) { return test::control<T>(form, QString::fromUtf8(name)); }
     DataGrid* grid() { return form->DataGrid1; }
     QAbstractItemModel* model() { return form->DataGrid1->model(); }
     QCheckBox* check() { return field<QCheckBox>("Check1"); }

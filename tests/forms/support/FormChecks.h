@@ -26,6 +26,26 @@
 
 namespace quillmere::test {
 
+// The form's control of that name and kind; ends the test program when there
+// is none, since every later step would fail on it.
+template <class T = QWidget>
+T* control(const QObject* form, const QString& name)
+{
+    T* c = child<T>(form, name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+// The main window as the program shows it once a user has logged in, on
+// screen.
+inline void showMainWindow(MDIFormSMSystem*& main)
+{
+    main = MDIFormSMSystem::instance();
+    main->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+}
+
 // Clicks the form's button of that name.
 inline void clickButton(const QWidget* form, const char* name)
 {
