@@ -686,17 +686,9 @@ private slots:
 
     void returnGoesBackToTheMainWindow()
     {
-        for (bool withResult : {false, true}) {
-            if (withResult)
-                findNumber("0401001");
-            clickButton(form, "cmdDelete1");
-            QVERIFY(!mdi::find("fStudentlaws"));
-            QVERIFY(main->isVisible());
-            QApplication::processEvents();
-            form = qobject_cast<TaskForm*>(mdi::open("fStudentlaws"));
-            QVERIFY(!form->rsstate);
-            QCOMPARE(area(), QStringList(6, QString()));
-        }
+        test::checkReturnUnloads(
+            form, [this] { findNumber("0401001"); }, "cmdDelete1",
+            [this] { QCOMPARE(area(), QStringList(6, QString())); });
     }
 
     void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "修改学生信息", 1); }

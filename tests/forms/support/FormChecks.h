@@ -161,12 +161,13 @@ void checkOpensFromMenuAndPicture(Form*& form, const QString& entry, int picture
 // again starts afresh (nothing open, the grid empty, then `afresh` checks
 // the rest).
 template <class Form>
-void checkReturnUnloads(Form*& form, const char* show, const char* back, const std::function<void()>& afresh = {})
+void checkReturnUnloads(Form*& form, const std::function<void()>& show, const char* back,
+                        const std::function<void()>& afresh = {})
 {
     const QString name = form->objectName();
     for (bool withResult : {false, true}) {
         if (withResult)
-            clickButton(form, show);
+            show();
         clickButton(form, back);
         QVERIFY(!forms::mdi::find(name));
         QVERIFY(MDIFormSMSystem::instance()->isVisible());
@@ -178,6 +179,12 @@ void checkReturnUnloads(Form*& form, const char* show, const char* back, const s
         if (afresh)
             afresh();
     }
+}
+// The same, the result listed by clicking the button `show`.
+template <class Form>
+void checkReturnUnloads(Form*& form, const char* show, const char* back, const std::function<void()>& afresh = {})
+{
+    checkReturnUnloads(form, [&form, show] { clickButton(form, show); }, back, afresh);
 }
 
 }  // namespace quillmere::test
