@@ -65,6 +65,11 @@ public:
     virtual std::string parameterMarker(int i) const = 0;
     // A column name as written into a statement.
     virtual std::string quoteIdentifier(std::string_view name) const = 0;
+
+    // Asks the statement running on another thread to stop (the engine's interrupt,
+    // SQLCancel on ODBC); it then fails with the server's cancellation error. Safe
+    // from any thread; does nothing when no statement runs.
+    virtual void cancel() noexcept {}
 };
 
 }  // namespace quillmere::db

@@ -91,6 +91,10 @@ void collectInfo(SQLSMALLINT type, SQLHANDLE handle, std::vector<InfoMessage>* i
         info->push_back(InfoMessage{InfoMessage::Kind::Print, 0, trimmedText(d)});
 }
 
+}  // namespace
+
+namespace odbc {
+
 class Statement {
 public:
     explicit Statement(SQLHDBC dbc) {
@@ -103,6 +107,12 @@ public:
     [[noreturn]] void fail() { throw errorFrom(SQL_HANDLE_STMT, h, "ODBC 语句执行失败。"); }
     SQLHSTMT h = SQL_NULL_HSTMT;
 };
+
+}  // namespace odbc
+
+namespace {
+
+using odbc::Statement;
 
 engine::SqlType typeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
     using engine::TypeId;
@@ -162,8 +172,18 @@ std::string columnString(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field) {
     return toUtf8(buf);
 }
 
-// Reads the rest of the result set at h into result.
-void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResult& result, Statement& st) {
+// The error of a statement stopped by cancel(): the driver's or server's own when it
+// gave one (SQL Server's drivers: HY008; PostgreSQL: 57014), else SQL Server's 3617.
+DbError cancellation(const DbError* driver) {
+    if (driver && (driver->sqlState() == "HY008" || driver->sqlState() == "57014")) return *driver;
+    DbError e = DbError::server(3617, "操作已被用户取消。");
+    e.setSqlState("HY008");
+    return e;
+}
+
+// Reads the rest of the result set at h into result; stops when cancelled is set.
+void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResult& result, Statement& st,
+              const std::atomic<bool>& cancelled) {
     result.hasRows = true;
     result.textCells = true;
     result.columns.clear();
@@ -193,6 +213,7 @@ void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResu
     std::vector<engine::ValueView> cells(ncols);
     odbc::TextReader reader;
     for (;;) {
+        if (cancelled.load(std::memory_order_relaxed)) throw cancellation(nullptr);
         SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) st.fail();
@@ -239,8 +260,49 @@ OdbcBackend::~OdbcBackend() {
     odbc::disconnect(link);
 }
 
+class OdbcBackend::Running {
+public:
+    Running(OdbcBackend& b, SQLHSTMT h) : b_(b) {
+        std::lock_guard lock(b_.runningMutex_);
+        b_.running_ = h;
+        b_.cancelled_ = false;
+    }
+    ~Running() {
+        std::lock_guard lock(b_.runningMutex_);
+        b_.running_ = nullptr;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Runs body; a failure after cancel() becomes the cancellation error.
+    template <class Body>
+    void guard(Body&& body) {
+        try {
+            body();
+        } catch (const DbError& e) {
+            if (b_.cancelled_) throw cancellation(&e);
+            throw;
+        }
+    }
+
+private:
+    OdbcBackend& b_;
+};
+
+void OdbcBackend::cancel() noexcept {
+    std::lock_guard lock(runningMutex_);
+    if (!running_) return;
+    cancelled_ = true;
+    SQLCancel(static_cast<SQLHSTMT>(running_));
+}
+
 void OdbcBackend::query(const std::string& sql, QueryResult& result) {
     Statement st(static_cast<SQLHDBC>(dbc_));
+    Running running(*this, st.h);
+    running.guard([&] { queryOn(st, sql, result); });
+}
+
+void OdbcBackend::queryOn(Statement& st, const std::string& sql, QueryResult& result) {
     std::u16string text = toUtf16(sql);
     SQLRETURN rc = SQLExecDirectW(st.h, w(text), static_cast<SQLINTEGER>(text.size()));
     if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) st.fail();
@@ -254,10 +316,11 @@ void OdbcBackend::query(const std::string& sql, QueryResult& result) {
             SQLNumResultCols(st.h, &ncols);
             if (ncols > 0) {
                 if (!result.hasRows) {
-                    fetchAll(st.h, ncols, table, result, st);
+                    fetchAll(st.h, ncols, table, result, st, cancelled_);
                 } else {
                     SQLLEN fetched = 0;
-                    while (SQL_SUCCEEDED(SQLFetch(st.h))) ++fetched;
+                    while (!cancelled_ && SQL_SUCCEEDED(SQLFetch(st.h))) ++fetched;
+                    if (cancelled_) throw cancellation(nullptr);
                     result.info.push_back(InfoMessage{InfoMessage::Kind::RowsAffected, fetched, {}});
                 }
             } else {
@@ -283,6 +346,13 @@ std::int64_t OdbcBackend::write(const std::string& sql, std::vector<WriteParam>&
         if (!SQL_SUCCEEDED(SQLExecDirectW(set.h, w(on), static_cast<SQLINTEGER>(on.size())))) set.fail();
     }
     Statement st(static_cast<SQLHDBC>(dbc_));
+    Running running(*this, st.h);
+    std::int64_t count = 0;
+    running.guard([&] { count = writeOn(st, sql, params); });
+    return count;
+}
+
+std::int64_t OdbcBackend::writeOn(Statement& st, const std::string& sql, std::vector<WriteParam>& params) {
     // Buffers stay put until the statement ran: reserved up front, never grown.
     std::vector<std::u16string> texts;
     std::vector<SQLBIGINT> ints(params.size());

@@ -66,6 +66,7 @@ void Engine::closeDatabase() {
     captureTables_.clear();
     dirtyCaptures_.clear();
     if (db_) {
+        std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -87,8 +88,12 @@ bool Engine::connect(const std::string& database, Message* error) {
         return false;
     }
     closeDatabase();
-    db_ = db;
+    {
+        std::lock_guard lock(interruptMutex_);
+        db_ = db;
+    }
     sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
+    sqlite3_progress_handler(db_, 1000, &Engine::progressCheck, this);
     sqlite3_extended_result_codes(db_, 1);
     registerSqliteExtensions(db_);
     registerEngineFunctions(db_, &functions_);
