@@ -79,7 +79,7 @@ class FreexaminationTest : public QObject {
     {
         const int r = rowOf(sno, cno);
         QVERIFY(r >= 0);
-        QVERIFY(left()->setData(left()->index(r, 2), grade, Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, r, 2, grade));
     }
     void select(const QString& sno, const QString& cno)
     {
@@ -420,7 +420,7 @@ private slots:
     void rightGridEditsAreNeverSent()
     {
         click("Command8");
-        QVERIFY(right()->setData(right()->index(0, 2), "9", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid2, 0, 2, "9"));
         QCOMPARE(right()->index(0, 2).data().toString(), QString("9"));
         click("Command7");
         click("Command3");
@@ -514,7 +514,7 @@ private slots:
         click("Command7");
         editGrade("0401002", "1", "75");   // would remove a notice if it were saved
         const int r = rowOf("0401001", "1");
-        QVERIFY(left()->setData(left()->index(r, column), value, Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, r, column, value));
         click("Command3");
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QString("数据库错误"));

@@ -517,25 +517,25 @@ private slots:
         QCOMPARE(form->sql, QString("select * from teacher "));
         QVERIFY(form->rsstate);
         QCOMPARE(grid()->rowCount(), 4);
-        QVERIFY(grid()->setData(grid()->index(1, 1), "赵六", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "赵六"));
         click("Command8");
         QCOMPARE(cell(1, 1), QString("李四"));
         click("Command7");
         QCOMPARE(row("T02"), QString("T02|李四|女|1987-01-02|讲师|01|0"));
 
-        QVERIFY(grid()->setData(grid()->index(1, 1), "赵六", Qt::EditRole));
-        QVERIFY(grid()->setData(grid()->index(3, 6), "1", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "赵六"));
+        QVERIFY(test::editCell(form->DataGrid1, 3, 6, "1"));
         QCOMPARE(test::scalar("select tname from teacher where tno='T02'"), QString("李四"));
         click("Command7");
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(row("T02"), QString("T02|赵六|女|1987-01-02|讲师|01|0"));
         QCOMPARE(test::scalar("select dpmaster from teacher where tno='T4'"), QString("1"));
 
-        QVERIFY(grid()->setData(grid()->index(0, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 0, 1, "lost"));
         searchNumber("T01");
         click("Command7");
         QCOMPARE(test::scalar("select tname from teacher where tno='T01'"), QString("张明"));
-        QVERIFY(grid()->setData(grid()->index(0, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 0, 1, "lost"));
         click("Command10");
         click("Command7");
         QCOMPARE(test::scalar("select tname from teacher where tno='T01'"), QString("张明"));
@@ -551,7 +551,7 @@ private slots:
         QCOMPARE(grid()->rowCount(), 4);
         // The deletion goes with the edits still pending in other rows.
         form->DataGrid1->setCurrentIndex(grid()->index(3, 1));
-        QVERIFY(grid()->setData(grid()->index(3, 1), "钱七", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 3, 1, "钱七"));
         form->DataGrid1->setCurrentIndex(grid()->index(1, 0));
         boxes.answerNext(vbYes);
         click("Command9");
@@ -581,7 +581,7 @@ private slots:
     void returnDropsPendingEdits()
     {
         click("Command10");
-        QVERIFY(grid()->setData(grid()->index(1, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "lost"));
         click("Command6");
         QVERIFY(!mdi::find("fteacherLaws"));
         QVERIFY(MDIFormSMSystem::instance()->isVisible());

@@ -12,6 +12,7 @@
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,14 +92,13 @@ struct ButtonDesign {
 
 inline void checkButtons(const QWidget* form, std::initializer_list<ButtonDesign> buttons)
 {
+    QList<Placed> table;
     for (const ButtonDesign& b : buttons) {
-        auto* w = form->findChild<QPushButton*>(QString::fromUtf8(b.name));
-        QVERIFY2(w, b.name);
-        QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(b.parent));
-        QCOMPARE(w->text(), QString::fromUtf8(b.caption));
-        QCOMPARE(w->geometry(), forms::twRect(b.place.left, b.place.top, b.place.width, b.place.height));
-        QVERIFY2(w->styleSheet().contains(b.back.name()), b.name);
+        QVERIFY2(form->findChild<QPushButton*>(QString::fromUtf8(b.name)), b.name);
+        table.append({b.name, b.parent, b.caption, b.place, b.back.rgb() & 0xFFFFFFu});
     }
+    QString why;
+    QVERIFY2(layoutMatches(form, table, why), qPrintable(why));
 }
 
 // The title label: caption, blue, font size and weight, place.
