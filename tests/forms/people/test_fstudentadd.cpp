@@ -40,13 +40,7 @@ class FStudentADDTest : public QObject {
     QString studentCount() { return test::scalar("select count(*) from student"); }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-    }
+    void initTestCase() { test::showActiveMainWindow(main); }
 
     void init() { test::openOnFreshDatabase(form, "FStudentADD", test::studentFixture()); }
     void cleanup() { test::unloadForm("FStudentADD"); }

@@ -84,13 +84,7 @@ class fStudentlawsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-    }
+    void initTestCase() { test::showActiveMainWindow(main); }
 
     void init() { test::openOnFreshDatabase(form, "fStudentlaws", test::studentFixture()); }
     void cleanup() { test::unloadForm("fStudentlaws"); }

@@ -47,6 +47,16 @@ inline void showMainWindow(MDIFormSMSystem*& main)
     QVERIFY(QTest::qWaitForWindowExposed(main));
 }
 
+// The main window shown and made the active window, as when a form's test
+// needs the keyboard focus to go where a user's would.
+inline void showActiveMainWindow(MDIFormSMSystem*& main)
+{
+    main = MDIFormSMSystem::instance();
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+}
+
 // Clicks the form's button of that name.
 inline void clickButton(const QWidget* form, const char* name)
 {
