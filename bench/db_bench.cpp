@@ -13,9 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,38 +39,22 @@ std::string sno(int i) {
     return b;
 }
 
-// A database "Bench" in a temporary data directory with score(sno char(7), cno char(1),
-// gmark numeric(18,0)) holding kRows rows: created through the engine, filled straight
-// into the SQLite file in the engine's storage convention.
+// A database "Bench" in the benchmarks' data directory with score(sno char(7),
+// cno char(1), gmark numeric(18,0)) holding kRows rows: created through the engine,
+// filled straight into the SQLite file in the engine's storage convention.
 struct Fixture {
-    std::string dir;
     std::string file;
     std::string table;  // the SQLite table that holds score
-    std::string connectionString;
+    std::string connectionString = quillmere::bench::connectionString("Bench");
 
     Fixture() {
-        char tmpl[] = "/tmp/quillmere-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-        dir = tmpl;
-        setenv("QUILLMERE_DATA_DIR", dir.c_str(), 1);
-        {
-            Connection admin;
-            admin.setConnectionString("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                                      "Initial Catalog=;Data Source=(embedded)");
-            admin.open();
-            admin.execute("CREATE DATABASE Bench");
-        }
-        connectionString = "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                           "Initial Catalog=Bench;Data Source=(embedded)";
+        file = createDatabase("Bench");
         {
             Connection cnn;
-            cnn.setConnectionString(connectionString);
-            cnn.open();
+            openEmbedded(cnn, "Bench");
             cnn.execute("CREATE TABLE score (sno char(7) NOT NULL, cno char(1) NOT NULL, gmark numeric(18,0), "
                         "PRIMARY KEY (sno, cno))");
         }
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".db") file = e.path().string();
         sqlite3* db = openRaw(file);
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and lower(name)='score'", -1,
@@ -82,25 +63,21 @@ struct Fixture {
         if (sqlite3_step(st) == SQLITE_ROW) table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         if (table.empty()) throw std::runtime_error("score is not a table of the file");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        rawExec(db, "BEGIN");
         std::string ins = "INSERT INTO \"" + table + "\"(sno, cno, gmark) VALUES (?1, ?2, ?3)";
         check(sqlite3_prepare_v2(db, ins.c_str(), -1, &st, nullptr), db, "prepare insert");
         for (int i = 0; i < kRows; ++i) {
             std::string s = sno(i);
-            sqlite3_bind_text(st, 1, s.c_str(), 7, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, "1", 1, SQLITE_STATIC);
-            sqlite3_bind_int64(st, 3, i % 101);
+            check(sqlite3_bind_text(st, 1, s.c_str(), 7, SQLITE_TRANSIENT), db, "bind");
+            check(sqlite3_bind_text(st, 2, "1", 1, SQLITE_STATIC), db, "bind");
+            check(sqlite3_bind_int64(st, 3, i % 101), db, "bind");
             check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
+            check(sqlite3_reset(st), db, "reset");
         }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-        check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "checkpoint");
-        sqlite3_close(db);
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        check(sqlite3_finalize(st), db, "finalize");
+        rawExec(db, "COMMIT");
+        rawExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        check(sqlite3_close(db), nullptr, "close");
     }
 };
 

@@ -2,7 +2,6 @@
 
 #include "db/ConnectionString.h"
 #include "db/odbc/OdbcCalls.h"
-#include "engine/types/Text.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -57,12 +56,35 @@ std::string toUtf8(std::u16string_view s) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        engine::types::appendUtf8(out, cp);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
     }
     return out;
 }
 
 namespace {
+
+// The driver's own description of a result column, kept for binding the
+// column's values when they are written back.
+struct OdbcColumn final : BackendColumn {
+    SQLSMALLINT type = 0;   // 0: not described (bound as text)
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+};
+
 
 SQLWCHAR* w(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
 
@@ -194,9 +216,11 @@ void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResu
         m.info.name = std::move(d.name);
         m.info.type = typeOf(d.type, d.size, d.digits);
         m.nullable = d.nullable != SQL_NO_NULLS;
-        m.odbcType = d.type;
-        m.odbcSize = d.size;
-        m.odbcDigits = d.digits;
+        auto described = std::make_shared<OdbcColumn>();
+        described->type = d.type;
+        described->size = d.size;
+        described->digits = d.digits;
+        m.backend = std::move(described);
         if (!table.empty()) {
             std::string base = columnString(h, c, SQL_DESC_BASE_COLUMN_NAME);
             if (base.empty()) base = m.info.name;
@@ -361,11 +385,14 @@ std::int64_t OdbcBackend::writeOn(Statement& st, const std::string& sql, std::ve
     texts.reserve(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const WriteParam& p = params[i];
-        const ColumnMeta& c = *p.column;
+        // The driver's description of the column, when it came from the driver.
+        static const OdbcColumn undescribed;
+        const auto* described = dynamic_cast<const OdbcColumn*>(p.column->backend.get());
+        const OdbcColumn& c = described ? *described : undescribed;
         SQLSMALLINT cType = SQL_C_WCHAR;
         SQLPOINTER data = nullptr;
         SQLLEN bufLen = 0;
-        SQLULEN size = c.odbcSize;
+        SQLULEN size = c.size;
         texts.emplace_back();
         switch (p.value.kind) {
         case engine::ValueKind::Null:
@@ -392,10 +419,10 @@ std::int64_t OdbcBackend::writeOn(Statement& st, const std::string& sql, std::ve
             if (size == 0) size = std::max<SQLULEN>(1, texts.back().size());
             break;
         }
-        SQLSMALLINT sqlType = c.odbcType ? c.odbcType : SQL_WVARCHAR;
+        SQLSMALLINT sqlType = c.type ? c.type : SQL_WVARCHAR;
         if (size == 0) size = 1;
         SQLRETURN rc = SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
-                                        c.odbcDigits, data, bufLen, &inds[i]);
+                                        c.digits, data, bufLen, &inds[i]);
         if (!SQL_SUCCEEDED(rc)) st.fail();
     }
     std::u16string text = toUtf16(sql);
