@@ -81,6 +81,7 @@ struct Compiled {
     bool isDml = false;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_stmt* capture = nullptr;
+    sqlite3_stmt* variables = nullptr;  // UPDATE ... SET @v = ...: the variables' rows
     std::vector<catalog::Object*> triggers;
     bool busy = false;  // being stepped: a nested use (recursion) gets its own copy
     ~Compiled();
@@ -154,6 +155,7 @@ public:
                                     const Compiled* plan = nullptr, Frame* frame = nullptr);
 
     Flow runSelect(const ast::Stmt& s, Frame& f);
+    std::int64_t assignRows(sqlite3_stmt* st, const translate::Query& q, Frame& f, int line);
     Flow runDml(const ast::Stmt& s, Frame& f);
     Flow runInsertExec(const ast::Stmt& s, Frame& f);
     // INSTEAD OF: true when a trigger took the statement's place

@@ -324,6 +324,49 @@ void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* ta
     throw RuntimeError{sqliteError(err)};
 }
 
+// Steps a statement whose columns go to variables, row after row (the last row's
+// values stay); a variable the statement reads sees the value of the previous row.
+std::int64_t Engine::assignRows(sqlite3_stmt* st, const translate::Query& q, Frame& f, int line) {
+    std::int64_t n = 0;
+    int rc;
+    struct LiveFrame {
+        Frame*& slot;
+        Frame* saved;
+        ~LiveFrame() { slot = saved; }
+    } live{assignFrame_, assignFrame_};
+    assignFrame_ = &f;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++n;
+        for (std::size_t i = 0; i < q.assignVars.size(); ++i) {
+            Value v;
+            switch (sqlite3_column_type(st, static_cast<int>(i))) {
+            case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
+            case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
+            case SQLITE_TEXT:
+                v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
+                break;
+            case SQLITE_BLOB: {
+                const void* b = sqlite3_column_blob(st, static_cast<int>(i));
+                v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
+                break;
+            }
+            default: break;
+            }
+            try {
+                assign(f, q.assignVars[i], v, q.columns[i].type, line);
+            } catch (...) {
+                sqlite3_reset(st);
+                throw;
+            }
+        }
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+    return n;
+}
+
 Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
     if (!s.select->into.empty()) {
         // SELECT ... INTO: a new table shaped like the result, then the rows.
@@ -389,41 +432,7 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
     std::int64_t n = 0;
     int rc;
     if (!c.query.assignVars.empty()) {
-        struct LiveFrame {
-            Frame*& slot;
-            Frame* saved;
-            ~LiveFrame() { slot = saved; }
-        } live{assignFrame_, assignFrame_};
-        assignFrame_ = &f;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++n;
-            for (std::size_t i = 0; i < c.query.assignVars.size(); ++i) {
-                Value v;
-                switch (sqlite3_column_type(st, static_cast<int>(i))) {
-                case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
-                case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
-                case SQLITE_TEXT:
-                    v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
-                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                    break;
-                case SQLITE_BLOB: {
-                    const void* b = sqlite3_column_blob(st, static_cast<int>(i));
-                    v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                    break;
-                }
-                default: break;
-                }
-                try {
-                    assign(f, c.query.assignVars[i], v, c.query.columns[i].type, s.line);
-                } catch (...) {
-                    sqlite3_reset(st);
-                    throw;
-                }
-            }
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        n = assignRows(st, c.query, f, s.line);
         rowcount_ = n;
         emitRowCount(n, f);
         return Flow::Next;
@@ -748,6 +757,10 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     std::int64_t n = 0;
     try {
         if (guarded) savepoint(depth);
+        if (c.variables) {
+            bind(c.variables, c.dml.variables, f);
+            assignRows(c.variables, c.dml.variables, f, s.line);
+        }
         std::string ins, del;
         int rc;
         if (c.dml.capture) {

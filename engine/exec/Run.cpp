@@ -431,6 +431,15 @@ void Engine::prepare(Compiled& c) {
         // SQLite's limits (191, 8623, 701) end the batch; anything else is the engine's own fault
         throw RuntimeError{sqliteError(err, sql), true};
     }
+    if (c.isDml && !c.dml.variables.sql.empty()) {
+        translate::numberParamsInOrder(c.dml.variables);
+        const std::string& vars = c.dml.variables.sql;
+        if (sqlite3_prepare_v3(db_, vars.c_str(), static_cast<int>(vars.size()), SQLITE_PREPARE_PERSISTENT,
+                               &c.variables, nullptr) != SQLITE_OK) {
+            std::string err = sqlite3_errmsg(db_);
+            throw RuntimeError{sqliteError(err, vars)};
+        }
+    }
     if (c.isDml && !c.dml.captureOld.sql.empty()) {
         const std::string& cap = c.dml.captureOld.sql;
         if (sqlite3_prepare_v3(db_, cap.c_str(), static_cast<int>(cap.size()), SQLITE_PREPARE_PERSISTENT, &c.capture,

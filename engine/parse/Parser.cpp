@@ -4,6 +4,7 @@
 #include "engine/exec/EngineErrors.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace quillmere::engine::parse {
 
@@ -158,13 +159,35 @@ private:
             ++pos_;
             return parts;
         }
-        parts.push_back(name());
+        if (isOp(".")) parts.emplace_back();  // ..table, .schema.table: the default for what is left out
+        else parts.push_back(name());
         while (isOp(".")) {
             ++pos_;
             if (isOp(".")) { parts.emplace_back(); continue; }  // db..table
             parts.push_back(anyName());
         }
         return parts;
+    }
+    // = or a compound assignment (+= -= *= /= %= &= |= ^=) at the current token.
+    bool isAssignOp(std::size_t k = 0) const {
+        const Token& t = peek(k);
+        if (t.kind != Tok::Op) return false;
+        std::string_view o = text(t);
+        return o == "=" || (o.size() == 2 && o[1] == '=' && std::strchr("+-*/%&|^", o[0]));
+    }
+    // target op= value as target = target op value.
+    ExprPtr compound(std::string_view op, ExprPtr target, ExprPtr value) {
+        if (op == "=") return value;
+        auto b = make(ExprKind::Binary, value->line);
+        b->op = std::string(op.substr(0, 1));
+        b->args.push_back(std::move(target));
+        b->args.push_back(std::move(value));
+        return b;
+    }
+    ExprPtr variableRef(const std::string& name, int ln) {
+        auto v = make(ExprKind::Variable, ln);
+        v->op = name;
+        return v;
     }
     std::string variableName() {
         const Token& t = peek();
@@ -691,9 +714,8 @@ private:
         if (acceptKw("distinct")) s->distinct = true;
         else acceptKw("all");
         if (acceptKw("top")) {
-            if (acceptOp("(")) {
-                s->top = parseExpr();
-                expectOp(")");
+            if (isOp("(")) {
+                s->top = parsePrimary();  // an expression or a subquery
             } else {
                 s->top = parsePrimary();
             }
@@ -743,27 +765,17 @@ private:
                 return item;
             }
         }
-        // @v = expr
-        if (peek().kind == Tok::Variable && peek(1).kind == Tok::Op) {
+        // @v = expr, @v += expr ...
+        if (peek().kind == Tok::Variable && isAssignOp(1)) {
             std::string_view op = text(peek(1));
-            if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=") {
-                item.assignVar = lex::lower(text(peek()));
-                pos_ += 2;
-                --selectListDepth_;
-                auto value = parseExpr();
-                ++selectListDepth_;
-                if (op != "=") {
-                    auto v = make(ExprKind::Variable, value->line);
-                    v->op = item.assignVar;
-                    auto b = make(ExprKind::Binary, value->line);
-                    b->op = std::string(op.substr(0, 1));
-                    b->args.push_back(std::move(v));
-                    b->args.push_back(std::move(value));
-                    value = std::move(b);
-                }
-                item.expr = std::move(value);
-                return item;
-            }
+            item.assignVar = lex::lower(text(peek()));
+            int ln = line();
+            pos_ += 2;
+            --selectListDepth_;
+            auto value = parseExpr();
+            ++selectListDepth_;
+            item.expr = compound(op, variableRef(item.assignVar, ln), std::move(value));
+            return item;
         }
         // alias = expr
         if ((isName(peek()) || peek().kind == Tok::String) && isOp("=", 1)) {
@@ -1152,6 +1164,10 @@ private:
     StmtPtr parseInsert() {
         auto s = newStmt(StmtKind::Insert, pos_);
         ++pos_;
+        if (acceptKw("top")) {
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery; limits the rows of the SELECT
+        }
         acceptKw("into");
         s->target = qualifiedName();
         skipTableHints();
@@ -1162,7 +1178,7 @@ private:
             } while (acceptOp(","));
             expectOp(")");
         }
-        if (acceptKw("values")) {
+        if (!s->top && acceptKw("values")) {
             do {
                 expectOp("(");
                 std::vector<ExprPtr> row;
@@ -1179,6 +1195,8 @@ private:
             } while (acceptOp(","));
         } else if (isKw("select") || isOp("(")) {
             s->select = parseSelect();
+        } else if (s->top) {
+            fail();
         } else if (isKw("default") && isKw("values", 1)) {
             pos_ += 2;
             s->defaultValues = true;
@@ -1204,32 +1222,39 @@ private:
         auto s = newStmt(StmtKind::Update, pos_);
         ++pos_;
         if (acceptKw("top")) {
-            expectOp("(");
-            s->top = parseExpr();
-            expectOp(")");
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery
         }
         s->target = qualifiedName();
         skipTableHints();
         expectKw("set");
         do {
             SetItem item;
+            int ln = line();
             if (peek().kind == Tok::Variable) {
                 item.variable = variableName();
-                // SET @v = col = expr
-                if (isOp("=") && isName(peek(1)) && isOp("=", 2)) {
+                // SET @v = col = expr: the column takes expr, the variable its new value
+                if (isOp("=") && isName(peek(1)) && isAssignOp(2)) {
                     ++pos_;
                     item.column.push_back(name());
                 }
             } else {
                 item.column = qualifiedName();
             }
-            const Token& op = peek();
-            if (op.kind != Tok::Op) fail();
-            std::string_view o = text(op);
-            if (o != "=" && o != "+=" && o != "-=" && o != "*=" && o != "/=") fail();
-            item.op = std::string(o);
+            if (!isAssignOp()) fail();
+            std::string_view o = text(peek());
             ++pos_;
             item.value = parseExpr();
+            if (o != "=") {
+                ExprPtr target;
+                if (!item.column.empty()) {
+                    target = make(ExprKind::Column, ln);
+                    target->parts = item.column;
+                } else {
+                    target = variableRef(item.variable, ln);
+                }
+                item.value = compound(o, std::move(target), std::move(item.value));
+            }
             s->sets.push_back(std::move(item));
         } while (acceptOp(","));
         if (acceptKw("from")) {
@@ -1245,9 +1270,8 @@ private:
         auto s = newStmt(StmtKind::Delete, pos_);
         ++pos_;
         if (acceptKw("top")) {
-            expectOp("(");
-            s->top = parseExpr();
-            expectOp(")");
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery
         }
         acceptKw("from");
         s->target = qualifiedName();
@@ -1364,23 +1388,11 @@ private:
             auto s = newStmt(StmtKind::SetVar, start);
             SetItem item;
             item.variable = variableName();
-            const Token& op = peek();
-            if (op.kind != Tok::Op) fail();
-            std::string_view o = text(op);
-            if (o != "=" && o != "+=" && o != "-=" && o != "*=" && o != "/=") fail();
+            if (!isAssignOp()) fail();
+            std::string_view o = text(peek());
             item.op = "=";
             ++pos_;
-            item.value = parseExpr();
-            if (o != "=") {
-                // SET @v += e is SET @v = @v + e
-                auto v = make(ExprKind::Variable, s->line);
-                v->op = item.variable;
-                auto b = make(ExprKind::Binary, s->line);
-                b->op = std::string(o.substr(0, 1));
-                b->args.push_back(std::move(v));
-                b->args.push_back(std::move(item.value));
-                item.value = std::move(b);
-            }
+            item.value = compound(o, variableRef(item.variable, s->line), parseExpr());
             s->sets.push_back(std::move(item));
             return s;
         }

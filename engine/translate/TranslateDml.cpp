@@ -376,6 +376,10 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             sql += impl.convertTo(v, c.type, ConversionContext::Column, s.line).sql;
         }
         sql += " FROM (" + sub + ") AS qm_src";
+        if (s.top) {
+            Scope none;
+            sql += " LIMIT tsql_top(" + impl.expr(*s.top, none).sql + ")";
+        }
     } else {
         impl.error(102, {"EXEC"}, s.line);
     }
@@ -455,9 +459,14 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     plan.action = 'U';
     plan.capture = capture;
     Impl impl(env_, plan.main.params);
+    // SET @v = expr assigns only the variable; SET @v = col = expr both
+    std::vector<const ast::SetItem*> colSets;
     std::vector<std::string> cols;
+    bool assignsVariables = false;
     for (const auto& set : s.sets) {
-        if (!set.variable.empty()) impl.error(102, {set.variable}, s.line);
+        if (!set.variable.empty()) assignsVariables = true;
+        if (set.column.empty()) continue;
+        colSets.push_back(&set);
         cols.push_back(set.column.back());
     }
     // SET names columns of the target (or of the view's one base table)
@@ -485,29 +494,26 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     DmlScope ds;
     buildDmlScope(impl, s, target, ds);
     std::string set;
-    for (std::size_t i = 0; i < s.sets.size(); ++i) {
+    if (colSets.empty()) {
+        // only variables are assigned: the rows are still updated (counted, triggers fire)
+        for (const auto& c : table.columns)
+            if (!c.identity) {
+                set = quoteIdent(c.name) + " = " + quoteIdent(c.name);
+                break;
+            }
+        if (set.empty()) set = quoteIdent(table.columns.front().name) + " = " + quoteIdent(table.columns.front().name);
+    }
+    for (std::size_t i = 0; i < colSets.size(); ++i) {
+        const ast::SetItem& item = *colSets[i];
         const catalog::Column& c = table.columns[baseIdx[i]];
         if (c.identity) impl.error(8102, {c.name}, s.line);
-        if (s.sets[i].value->kind == ExprKind::Default) {
+        if (item.value->kind == ExprKind::Default) {
             if (i) set += ", ";
             set += quoteIdent(c.name) + " = " + defaultValueSql(env_, table, c, s.line);
             continue;
         }
-        Typed v = impl.expr(*s.sets[i].value, ds.scope);
-        if (s.sets[i].op != "=") {
-            Typed cur = impl.column([&] {
-                Expr e;
-                e.kind = ExprKind::Column;
-                e.parts = s.sets[i].column;
-                e.line = s.line;
-                return e;
-            }(), ds.scope);
-            char op = s.sets[i].op[0];
-            if (op == '+' && cur.type.isCharacter()) v.sql = "(" + cur.sql + " || " + v.sql + ")";
-            else v.sql = "(" + cur.sql + " " + std::string(1, op) + " " + v.sql + ")";
-            v.param = -1;
-        }
-        v = impl.convertTo(v, c.type, ConversionContext::Column, s.sets[i].value->line);
+        Typed v = impl.expr(*item.value, ds.scope);
+        v = impl.convertTo(v, c.type, ConversionContext::Column, item.value->line);
         if (i) set += ", ";
         set += quoteIdent(c.name) + " = " + v.sql;
     }
@@ -518,10 +524,19 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         where = where.empty() ? w : where + " AND " + w;
     }
     std::string head = quoteIdent(table.name) + " AS " + quoteIdent(ds.targetAlias);
+    if (s.top) {
+        // TOP (n): the first n rows by rowid, chosen once (the old rows captured for
+        // triggers are the same; SQLite takes no LIMIT beside RETURNING)
+        std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + head;
+        if (!ds.from.empty()) sub += ", " + ds.from;
+        if (!where.empty()) sub += " WHERE " + where;
+        sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
+        std::string in = quoteIdent(ds.targetAlias) + ".rowid IN (" + sub + ")";
+        where = where.empty() ? in : where + " AND " + in;
+    }
     plan.main.sql = "UPDATE " + head + " SET " + set;
     if (!ds.from.empty()) plan.main.sql += " FROM " + ds.from;
     if (!where.empty()) plan.main.sql += " WHERE " + where;
-    if (s.top) plan.main.sql += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
     if (capture) {
         plan.main.sql += returningList(table);
         std::string cap = "SELECT DISTINCT ";
@@ -531,6 +546,44 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         if (!where.empty()) cap += " WHERE " + where;
         plan.captureOld.sql = cap;
         plan.captureOld.params = plan.main.params;
+    }
+    if (assignsVariables) {
+        // the variables take their values from the rows before the change, row after row
+        // (a variable read in its own expression sees the previous row's value)
+        Impl vi(env_, plan.variables.params);
+        DmlScope vs;
+        buildDmlScope(vi, s, target, vs);
+        std::set<std::string> assigned;
+        for (const auto& item : s.sets)
+            if (!item.variable.empty()) assigned.insert(item.variable);
+        for (const auto& item : s.sets)
+            if (!item.variable.empty()) collectVariables(*item.value, assigned, vi.liveVars);
+        std::string list;
+        for (std::size_t i = 0, k = 0; i < s.sets.size(); ++i) {
+            const ast::SetItem& item = s.sets[i];
+            if (!item.column.empty()) ++k;
+            if (item.variable.empty()) continue;
+            Typed v = vi.expr(*item.value, vs.scope);
+            if (!item.column.empty())  // the column's new value
+                v = vi.convertTo(v, table.columns[baseIdx[k - 1]].type, ConversionContext::Column, item.value->line);
+            if (!list.empty()) list += ", ";
+            list += v.sql;
+            ResultColumn rc;
+            rc.type = v.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : v.type;
+            plan.variables.columns.push_back(rc);
+            plan.variables.assignVars.push_back(item.variable);
+        }
+        std::string vwhere;
+        if (!vs.rowidJoin.empty()) vwhere = vs.rowidJoin;
+        if (s.where) {
+            std::string w = vi.expr(*s.where, vs.scope).sql;
+            vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
+        }
+        std::string& vsql = plan.variables.sql;
+        vsql = "SELECT " + list + " FROM " + head;
+        if (!vs.from.empty()) vsql += ", " + vs.from;
+        if (!vwhere.empty()) vsql += " WHERE " + vwhere;
+        if (s.top) vsql += " LIMIT tsql_top(" + vi.expr(*s.top, vs.scope).sql + ")";
     }
     checkOptionOf(env_, target, plan);
     return plan;
@@ -607,17 +660,17 @@ DmlPlan Translator::remove(const ast::Stmt& s, bool capture) {
     std::string where;
     if (s.where) where = impl.expr(*s.where, ds.scope).sql;
     std::string sql = "DELETE FROM " + quoteIdent(table.name);
-    if (ds.from.empty()) {
+    if (ds.from.empty() && !s.top) {
         sql += " AS " + quoteIdent(ds.targetAlias);
         if (!where.empty()) sql += " WHERE " + where;
-        if (s.top) sql += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
     } else {
+        // the rows by rowid (SQLite takes no LIMIT beside RETURNING)
         std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + quoteIdent(table.name) + " AS " +
-                          quoteIdent(ds.targetAlias) + ", " + ds.from;
+                          quoteIdent(ds.targetAlias) + (ds.from.empty() ? "" : ", " + ds.from);
         std::string cond = ds.rowidJoin;
         if (!where.empty()) cond = cond.empty() ? where : cond + " AND " + where;
         if (!cond.empty()) sub += " WHERE " + cond;
-        if (s.top) sub += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
+        if (s.top) sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
         sql += " WHERE rowid IN (" + sub + ")";
     }
     if (capture) sql += returningList(table);

@@ -70,6 +70,9 @@ struct DmlPlan {
     catalog::Object* table = nullptr;  // base table changed
     Query main;                        // with RETURNING of every column and the rowid when capture
     Query captureOld;                  // UPDATE with capture: old rows (columns..., rowid)
+    // UPDATE ... SET @v = expr: the variables' values over the rows to change, read
+    // before the change (assignVars set), empty when the SET list assigns none
+    Query variables;
     bool capture = false;
     // INSERT ... VALUES with one row: the value source of each column of table, -1 when computed
     std::vector<int> valueParam;

@@ -215,6 +215,15 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     else resultValue(ctx, std::get<Value>(r));
 }
 
+// The row count of TOP (n): never NULL or negative (SQLite would read either as no limit).
+void fnTop(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 0) {
+        raiseSqliteError(ctx, makeError(1014, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -1178,6 +1187,7 @@ const Scalar kScalars[] = {
     {"tsql_concat_ws", -1, fnConcatWs, true},
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
+    {"tsql_top", 1, fnTop, true},
 };
 
 }  // namespace

@@ -1,0 +1,102 @@
+// Statement forms: compound assignment, variables assigned by UPDATE, TOP with an
+// expression or a subquery, names with an empty part.
+#include "tests/conformance/Conformance.h"
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, CompoundAssignmentOfVariables) {
+    check({
+        {"declare @v int = 17; set @v += 3; set @v -= 1; set @v *= 2; set @v /= 4; print @v", "P:9"},
+        {"declare @v int = 17; set @v %= 5; print @v", "P:2"},
+        {"declare @v int = 12; set @v &= 10; print @v; set @v |= 1; print @v; set @v ^= 15; print @v",
+         "P:8 P:9 P:6"},
+        {"declare @s varchar(10) = 'ab'; set @s += 'cd'; print @s", "P:abcd"},
+        {"declare @v int = 7; set @v /= 2; print @v", "P:3"},
+        {"declare @v int = 1; set @v += 'x'", "E245"},
+        {"declare @v int; set @v += 1; select @v", "[NULL] (1)"},
+        {"set @undeclared += 1", "E137"},
+    });
+}
+
+TEST_F(Conformance, CompoundAssignmentInSelectAndUpdate) {
+    setup({"create table t (id int primary key, a int, s varchar(10))",
+           "insert t values (1, 10, 'x'), (2, 20, 'y'), (3, 30, null)"});
+    check({
+        {"declare @n int = 0; select @n += a from t; select @n", "(3) [60] (1)"},
+        {"declare @n int = 100; select @n -= a from t where id < 3; select @n", "(2) [70] (1)"},
+        {"declare @s varchar(20) = ''; select @s += s from t where s is not null order by id; select @s",
+         "(2) [xy] (1)"},
+        {"declare @m int = 255; select @m &= a from t where id = 2; select @m", "(1) [20] (1)"},
+        {"update t set a += 1, s += '!' where id <= 2; select a, s from t order by id",
+         "(2) [11,x!;21,y!;30,NULL] (3)"},
+        {"update t set a *= 2 where id = 3; update t set a %= 7 where id = 3; select a from t where id = 3",
+         "(1) (1) [4] (1)"},
+        {"update t set a |= 1, id -= 0 where id = 3; select a from t where id = 3", "(1) [5] (1)"},
+        {"update t set a ^= 5 where id = 3; select a from t where id = 3", "(1) [0] (1)"},
+        {"update t set a += 'x'", "E245"},
+    });
+}
+
+TEST_F(Conformance, UpdateAssignsVariables) {
+    setup({"create table p (id int, score int, name varchar(5))",
+           "insert p values (1, 140, 'a'), (2, 10, 'b'), (3, 5, 'c')", "create table plog (n int)",
+           "create trigger p_upd on p after update as insert plog select count(*) from inserted"});
+    check({
+        // @v = col = expr: the column's new value
+        {"declare @v int; update p set @v = score = score + 1 where id = 1; select @v, score from p where id = 1",
+         "(1) (1) [141,141] (1)"},
+        // @v = col: the value before the change; a variable alone still updates (and counts) the rows
+        {"declare @o int; update p set @o = score, score = 0 where id = 2; select @o, score from p where id = 2",
+         "(1) (1) [10,0] (1)"},
+        {"declare @n varchar(5); update p set @n = name where id = 3; select @n, count(*) from plog",
+         "(1) (1) [c,3] (1)"},
+        // a variable read in its own expression accumulates over the rows
+        {"declare @t int = 0; update p set @t = @t + id; select @t", "(1) (3) [6] (1)"},
+        {"declare @t int = 0; update p set @t += id where id > 1; select @t", "(1) (2) [5] (1)"},
+        {"declare @w int = 9; update p set @w = id where id = 99; select @w", "(1) (0) [9] (1)"},
+        {"declare @v int; update top (1) p set @v = id, score = 1 where id = 3; select @v", "(1) (1) [3] (1)"},
+        {"declare @v int; update p set @v = 'x' where id = 1", "E245"},
+        {"update p set @nosuch = 1", "E137"},
+    });
+}
+
+TEST_F(Conformance, TopWithExpressionOrSubquery) {
+    setup({"create table t (a int)", "insert t values (1), (2), (3), (4)"});
+    check({
+        {"select top (select count(*) - 2 from t) a from t order by a", "[1;2] (2)"},
+        {"declare @k int = 1; select top (@k + 2) a from t order by a desc", "[4;3;2] (3)"},
+        {"select top (select count(*) from t where a < 0) a from t", "[] (0)"},
+        {"declare @k int = -1; select top (@k) a from t", "E1014"},
+        {"delete top (select 1) from t where a > 2; select count(*) from t", "(1) [3] (1)"},
+        {"update top (select count(*) from t where a < 2) t set a = 0 where a > 0; select count(*) from t where a = 0",
+         "(1) [1] (1)"},
+        {"insert top (2) into t select a + 10 from t; select count(*) from t where a >= 10", "(2) [2] (1)"},
+    });
+}
+
+TEST_F(Conformance, DmlTopOnTableWithTriggers) {
+    setup({"create table d (v int)", "insert d values (1), (1), (2)", "create table dlog (n int, o int)",
+           "create trigger d_chg on d after delete, update as "
+           "insert dlog select (select count(*) from inserted), (select count(*) from deleted)"});
+    check({
+        {"delete top (1) from d where v = 1; select count(*) from d", "(1) (1) [2] (1)"},
+        {"update top (1) d set v = 5 where v < 5; select n, o from dlog order by n, o", "(1) (1) [0,1;1,1] (2)"},
+        {"declare @n int = 2; update top (@n) d set v = v + 1; select sum(v) from d", "(1) (2) [9] (1)"},
+        {"delete top (0) from d", "(1) (0)"},
+    });
+}
+
+TEST_F(Conformance, NamesWithEmptySchemaPart) {
+    setup({"create table ..e (a int)"});
+    check({
+        {"insert ..e values (1); insert Conf..e values (2); select count(*) from dbo.e", "(1) (1) [2] (1)"},
+        {"select e.a from ..e where a = 1", "[1] (1)"},
+        {"update Conf..e set a = 3 where a = 2; delete from ..e where a = 1; select a from e", "(1) (1) [3] (1)"},
+        {"select count(*) from ..nosuch", "E208"},
+        {"drop table ..e; select count(*) from e", "E208"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
