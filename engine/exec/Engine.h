@@ -161,6 +161,10 @@ public:
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);
     Flow runNested(const std::string& sql, Frame& f);
+    Flow insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
+                    const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows, Frame& f);
+    void runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,
+                   const std::string& del, Frame& f);
     void dropTableVariables(Frame& f);  // internal T-SQL run in the current frame
     int insertExecCounter_ = 0;
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed

@@ -8,6 +8,7 @@
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
 
+#include <optional>
 #include <functional>
 #include <sqlite3.h>
 
@@ -577,6 +578,18 @@ Flow Engine::runInsertExec(const ast::Stmt& s, Frame& f) {
         emitRowCount(0, f);
         return Flow::Next;
     }
+    return insertRows(s.target, s.columns, catcher.columns, catcher.rows, f);
+}
+
+// Inserts rows held in memory into a table (or table variable) as INSERT ... SELECT
+// would: through a temporary table of their own types, with the usual conversions.
+Flow Engine::insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
+                        const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows,
+                        Frame& f) {
+    struct {
+        std::vector<ResultColumn> columns;
+        const std::vector<std::vector<Value>>& rows;
+    } catcher{rowColumns, rows};
     std::string temp = "#qm_insert_exec_" + std::to_string(++insertExecCounter_);
     std::string create = "CREATE TABLE [" + temp + "] (";
     for (std::size_t i = 0; i < catcher.columns.size(); ++i)
@@ -621,13 +634,14 @@ Flow Engine::runInsertExec(const ast::Stmt& s, Frame& f) {
     }
     sqlite3_finalize(ins);
     std::string columns;
-    if (!s.columns.empty()) {
-        std::vector<std::string> cols = s.columns;
+    if (!targetColumns.empty()) {
+        std::vector<std::string> cols = targetColumns;
         columns = " (";
         for (std::size_t i = 0; i < cols.size(); ++i) columns += (i ? ", " : "") + bracketed({cols[i]});
         columns += ")";
     }
-    return runNested("INSERT INTO " + bracketed(s.target) + columns + " SELECT * FROM [" + temp + "]", f);
+    std::string into = target.size() == 1 && !target[0].empty() && target[0][0] == '@' ? target[0] : bracketed(target);
+    return runNested("INSERT INTO " + into + columns + " SELECT * FROM [" + temp + "]", f);
 }
 
 bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
@@ -744,7 +758,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         c.dml = build(false);
         c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
         // triggers and a view's CHECK OPTION look at the changed rows
-        if (!c.triggers.empty() || !c.dml.checkView.empty()) c.dml = build(true);
+        if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
     });
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
@@ -810,6 +824,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 throw e;
             }
         }
+        if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
@@ -825,6 +840,93 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     rowcount_ = n;
     emitRowCount(n, f);
     return Flow::Next;
+}
+
+namespace {
+
+// Passes everything on except row counts (those of statements run on the side).
+class CountlessSink final : public ResultSink {
+public:
+    explicit CountlessSink(ResultSink* next) : next_(next) {}
+    void beginResultSet(const std::vector<ResultColumn>& c) override { next_->beginResultSet(c); }
+    void row(const RowView& r) override { next_->row(r); }
+    void endResultSet() override { next_->endResultSet(); }
+    void rowsAffected(std::int64_t, bool, int) override {}
+    // The first error is kept for the statement that ran this one to report as its own.
+    void message(const Message& m) override {
+        if (m.isError()) {
+            if (!error) error = m;
+            return;
+        }
+        if (m.number == 3621) {
+            terminated = true;
+            return;
+        }
+        next_->message(m);
+    }
+    std::optional<Message> error;
+    bool terminated = false;
+
+private:
+    ResultSink* next_;
+};
+
+}  // namespace
+
+void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,
+                       const std::string& del, Frame& f) {
+    translate::TriggerTables tt;
+    tt.table = &table;
+    tt.inserted = ins;
+    tt.deleted = del;
+    // the capture tables are named by nesting level: one plan per level
+    Compiled& c = compile(s, 200 + std::min(f.nestLevel, 40), f, [&](Compiled& x) {
+        translate::Environment env = environment(f);
+        env.trigger = &tt;
+        translate::Translator tr(env);
+        x.query = tr.output(s, action);
+    });
+    BusyGuard busy(c);
+    bind(c.stmt, c.query, f);
+    const int width = static_cast<int>(c.query.columns.size());
+    StatementRow row(c.stmt, width);
+    int rc;
+    if (s.outputInto.empty()) {
+        sink_->beginResultSet(c.query.columns);
+        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) sink_->row(row);
+        sink_->endResultSet();
+        sqlite3_reset(c.stmt);
+        if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        return;
+    }
+    std::vector<std::vector<Value>> rows;
+    while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+        std::vector<Value> r;
+        r.reserve(static_cast<std::size_t>(width));
+        for (int i = 0; i < width; ++i) r.push_back(Value::from(row.cell(i)));
+        rows.push_back(std::move(r));
+    }
+    sqlite3_reset(c.stmt);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+    CountlessSink quiet(sink_);
+    ResultSink* saved = sink_;
+    sink_ = &quiet;
+    Flow fl;
+    try {
+        fl = insertRows(s.outputInto, s.outputColumns, c.query.columns, rows, f);
+    } catch (...) {
+        sink_ = saved;
+        throw;
+    }
+    sink_ = saved;
+    if (quiet.error) {
+        // the statement is undone with the rows it could not hand on
+        RuntimeError e{*quiet.error, fl == Flow::Abort};
+        e.message.line = s.line;
+        e.terminated = quiet.terminated;
+        throw e;
+    }
+    if (fl == Flow::Abort) throw RuntimeError{qmError(3621), true};
 }
 
 void Engine::afterTriggerBody() {

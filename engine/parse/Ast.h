@@ -217,6 +217,10 @@ struct Stmt {
     std::vector<TableRefPtr> from;             // UPDATE/DELETE ... FROM
     ExprPtr where;
     ExprPtr top;
+    // OUTPUT list of INSERT / UPDATE / DELETE, and its INTO table with a column list
+    std::vector<SelectItem> output;
+    std::vector<std::string> outputInto;
+    std::vector<std::string> outputColumns;
 
     std::string name;                          // object name (last part), database, option
     std::vector<std::vector<std::string>> names;  // DROP lists

@@ -1161,6 +1161,27 @@ private:
         }
     }
 
+    // OUTPUT items [INTO target [(columns)]] of a data change
+    void parseOutput(Stmt& s) {
+        if (!acceptKw("output")) return;
+        ++selectListDepth_;
+        do {
+            s.output.push_back(parseSelectItem());
+            if (!s.output.back().assignVar.empty()) fail();
+        } while (acceptOp(","));
+        --selectListDepth_;
+        if (acceptKw("into")) {
+            s.outputInto = qualifiedName();
+            if (isOp("(") && !isKw("select", 1)) {
+                ++pos_;
+                do {
+                    s.outputColumns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+        }
+    }
+
     StmtPtr parseInsert() {
         auto s = newStmt(StmtKind::Insert, pos_);
         ++pos_;
@@ -1178,6 +1199,7 @@ private:
             } while (acceptOp(","));
             expectOp(")");
         }
+        parseOutput(*s);
         if (!s->top && acceptKw("values")) {
             do {
                 expectOp("(");
@@ -1257,6 +1279,7 @@ private:
             }
             s->sets.push_back(std::move(item));
         } while (acceptOp(","));
+        parseOutput(*s);
         if (acceptKw("from")) {
             do {
                 s->from.push_back(parseTableSource());
@@ -1276,6 +1299,7 @@ private:
         acceptKw("from");
         s->target = qualifiedName();
         skipTableHints();
+        parseOutput(*s);
         if (acceptKw("from")) {
             do {
                 s->from.push_back(parseTableSource());

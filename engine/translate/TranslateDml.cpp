@@ -589,6 +589,61 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     return plan;
 }
 
+Query Translator::output(const ast::Stmt& s, char action) {
+    Query q;
+    Impl impl(env_, q.params);
+    Scope scope;
+    std::string from;
+    auto add = [&](const char* name) {
+        std::string sql;
+        scope.sources.push_back(impl.namedSource({name}, {}, s.line, sql));
+        if (from.empty()) {
+            from = sql;
+        } else {
+            const std::string& a = scope.sources.front().sqlAlias;
+            const std::string& b = scope.sources.back().sqlAlias;
+            from += " JOIN " + sql + " ON " + quoteIdent(a) + ".qm_rowid = " + quoteIdent(b) + ".qm_rowid";
+        }
+    };
+    if (action != 'D') add("inserted");
+    if (action != 'I') add("deleted");
+    std::string list;
+    auto item = [&](const std::string& sql, const SqlType& type, bool nullable, const std::string& name) {
+        if (!list.empty()) list += ", ";
+        list += sql;
+        ResultColumn c;
+        c.name = name;
+        c.type = type.id == TypeId::Unknown ? SqlType{TypeId::Int} : type;
+        c.nullable = nullable;
+        q.columns.push_back(std::move(c));
+    };
+    for (const auto& it : s.output) {
+        if (it.star) {
+            bool found = false;
+            for (const Source& src : scope.sources) {
+                if (!it.starQualifier.empty() && !lex::iequals(it.starQualifier.back(), src.exposed)) continue;
+                found = true;
+                for (const auto& c : src.cols)
+                    item(quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName), c.type, c.nullable, c.name);
+            }
+            if (!found) {
+                std::string full;
+                for (const auto& p : it.starQualifier) full += (full.empty() ? "" : ".") + p;
+                impl.error(4104, {full}, s.line);
+            }
+            continue;
+        }
+        Typed v = impl.expr(*it.expr, scope);
+        std::string name = it.hasAlias ? it.alias
+                           : it.expr->kind == ExprKind::Column ? it.expr->parts.back()
+                                                               : std::string();
+        item(v.sql, v.type, v.nullable, name);
+    }
+    q.sql = "SELECT " + list + " FROM " + from + " ORDER BY " + quoteIdent(scope.sources.front().sqlAlias) + ".rowid";
+    q.returnsRows = true;
+    return q;
+}
+
 // How many base tables a SELECT's FROM references: views, derived tables and common
 // tables count the tables of their own FROM.
 static int baseTablesInFrom(Translator::Impl& impl, const ast::Select& sel, int depth);

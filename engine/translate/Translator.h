@@ -96,6 +96,9 @@ public:
     // ... and the old rows (DELETE, UPDATE) and new rows (UPDATE) of the target
     std::string insteadOld(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
     std::string insteadNew(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
+    // The OUTPUT list of a data change over the rows it captured (env.trigger names
+    // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
+    Query output(const ast::Stmt& s, char action);
     // Column list of a view's definition (types and base columns), for the catalog.
     std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.

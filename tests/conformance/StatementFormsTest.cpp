@@ -100,3 +100,46 @@ TEST_F(Conformance, NamesWithEmptySchemaPart) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, OutputClause) {
+    setup({"create table s (id int identity primary key, name varchar(10), n int default 0)",
+           "insert s (name) values ('a'), ('b')"});
+    check({
+        {"insert s (name) output inserted.id, inserted.name, inserted.n values ('c'), ('d')", "[3,c,0;4,d,0] (2)"},
+        {"update s set name = upper(name), n += 5 output deleted.name as old, inserted.name, inserted.n * 2 "
+         "where id = 2",
+         "[b,B,10] (1)"},
+        {"delete s output deleted.* where id in (3, 4)", "[3,c,0;4,d,0] (2)"},
+        {"delete s output deleted.id where id = 99", "[] (0)"},
+        {"insert s (name) output inserted.name + '!' as x select name from s where id = 1", "[a!] (1)"},
+        {"insert s (name) output deleted.id values ('q')", "E4104"},
+        {"create table s2 (id int primary key, name varchar(10)); insert s2 output inserted.id values (5, 'e')",
+         "[5] (1)"},
+        {"delete s2 output deleted.name where id = 5", "[e] (1)"},
+        {"update s set n = 1 output nosuch.n where id = 1", "E4104"},
+    });
+}
+
+TEST_F(Conformance, OutputIntoTables) {
+    setup({"create table s (id int identity primary key, name varchar(10))", "insert s (name) values ('a'), ('b')",
+           "create table lg (k int primary key, what varchar(20))", "insert lg values (5, 'taken')"});
+    check({
+        {"declare @log table (id int, nm varchar(10)); "
+         "update s set name = name + 'x' output inserted.id, deleted.name into @log where id <= 2; "
+         "delete s output deleted.id, deleted.name into @log (id, nm) where id = 1; "
+         "select id, nm from @log order by nm",
+         "(2) (1) [1,a;1,ax;2,b] (3)"},
+        {"insert s (name) output inserted.id, 'new ' + inserted.name into lg values ('c'); select what from lg where k = 3",
+         "(1) [new c] (1)"},
+        // a row the OUTPUT target refuses undoes the statement
+        {"insert s (name) output inserted.id + 1, inserted.name into lg values ('d'); select count(*) from s",
+         "E2627 [2] (1)"},
+        {"update s set name = 'y' output inserted.id into nosuch where id = 2", "E208"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
