@@ -49,7 +49,7 @@ struct ReusedFrame {
 };
 
 // Caught: an error inside BEGIN TRY, on its way to the CATCH block.
-enum class Flow { Next, Break, Continue, Return, Abort, Caught };
+enum class Flow { Next, Break, Continue, Return, Abort, Caught, Goto };  // Goto: to Engine::gotoLabel_
 
 // An error that ends the current statement (or the batch, when abortBatch).
 struct RuntimeError {
@@ -241,6 +241,7 @@ public:
     lex::LexResult lexed_;
     parse::Literals literals_;
     std::uint64_t loops_ = 0;
+    std::string gotoLabel_;  // the label a GOTO looks for while Flow::Goto goes up
     int tryDepth_ = 0;
     std::vector<Message> caught_;  // errors being handled by CATCH blocks
     std::unordered_map<std::string, Cursor> cursors_;

@@ -2,6 +2,7 @@
 #include "engine/Convert.h"
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
+#include "engine/exec/Compile.h"
 #include "engine/exec/Engine.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
@@ -108,6 +109,21 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
             if (r) f.tableVariables.clear();
         }
     } trim{top, reused, parameters.size()};
+    {
+        // the batch compiles as a whole: an undeclared or twice declared variable runs nothing
+        std::string names;
+        for (const auto& [name, v] : top.vars) names += name + "\n";
+        if (tree.checkedWith != names) {
+            std::set<std::string> declared;
+            for (const auto& [name, v] : top.vars) declared.insert(name);
+            try {
+                checkBatch(tree, std::move(declared));
+            } catch (const CompileError& e) {
+                throw RuntimeError{e.message, true};
+            }
+            tree.checkedWith = names;
+        }
+    }
     try {
         runStatements(tree.statements, top);
     } catch (...) {
@@ -290,8 +306,18 @@ void Engine::endBatchWithError(const Message& m, ResultSink& sink) {
 }
 
 Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
-    for (const auto& s : list) {
-        Flow fl = runStatement(*s, f);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Flow fl = runStatement(*list[i], f);
+        if (fl == Flow::Goto) {
+            // a label of this list: on from there; else the enclosing list looks
+            std::size_t at = 0;
+            while (at < list.size() && !(list[at]->kind == ast::StmtKind::Label && list[at]->name == gotoLabel_)) ++at;
+            if (at == list.size()) return fl;
+            if (++loops_ > kLoopLimit)
+                throw RuntimeError{internalError("GOTO 跳转超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
+            i = at;
+            continue;
+        }
         if (fl != Flow::Next) return fl;
     }
     return Flow::Next;
@@ -726,8 +752,10 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     case StmtKind::Declare:
         for (std::size_t i = 0; i < s.decls.size(); ++i) {
             const auto& d = s.decls[i];
-            if (f.vars.count(d.name)) throw RuntimeError{qmError(134, {d.name})};
-            f.vars[d.name] = Variable{d.type, Value::null()};
+            // declared once in the text (checked before the batch or module ran): run again
+            // in a loop it keeps its value unless it has an initial one
+            auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
+            if (!fresh) it->second.type = d.type;
             if (d.init) {
                 SqlType t;
                 Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
@@ -786,6 +814,11 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     case StmtKind::Block:
         return runStatements(s.body, f);
+    case StmtKind::Goto:
+        gotoLabel_ = s.name;
+        return Flow::Goto;
+    case StmtKind::Label:
+        return Flow::Next;
     case StmtKind::Break:
         return Flow::Break;
     case StmtKind::Continue:

@@ -197,6 +197,7 @@ enum class StmtKind {
     Exec, ExecString, Declare, SetVar, SetOption, If, While, Block, Break, Continue, Print, Return,
     BeginTran, Commit, Rollback, SaveTran, CreateDatabase, DropDatabase, Use, Raiserror, Empty,
     TryCatch, Throw, DeclareTable, DeclareCursor, OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
+    Goto, Label,
 };
 
 enum class Replace { No, Alter, CreateOrAlter };
@@ -249,6 +250,8 @@ struct Batch {
     std::vector<StmtPtr> statements;
     bool cacheable = true;  // false when the batch defines a module (its text is kept)
     std::vector<int> structuralSlots;  // literal slots whose value shaped the tree
+    // the parameter names the batch's variables were last checked with ("\n"-joined)
+    mutable std::optional<std::string> checkedWith;
 };
 
 }  // namespace quillmere::engine::ast

@@ -3,7 +3,9 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 
+#include <cctype>
 #include <charconv>
+#include <set>
 #include <cstring>
 
 namespace quillmere::engine::parse {
@@ -34,6 +36,8 @@ public:
             out.statements.push_back(parseStatement(first));
             first = false;
         }
+        for (const auto& [label, at] : gotos_)
+            if (!labels_.count(lex::lower(label))) compileError(133, {label}, at);
     }
 
     ExprPtr parseStandaloneExpr(Batch& b) {
@@ -649,6 +653,16 @@ private:
 
     // Inside CREATE PROCEDURE/FUNCTION/TRIGGER (RETURN may give a value there).
     int moduleDepth_ = 0;
+    int whileDepth_ = 0;
+    std::set<std::string> labels_;                       // labels of the batch (lower case)
+    std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
+
+    // An error the server finds while compiling the batch: nothing of it runs.
+    [[noreturn]] void compileError(int number, std::initializer_list<std::string_view> args, std::size_t at) {
+        Message m = qmError(number, args);
+        m.line = static_cast<int>(toks_[std::min(at, toks_.size() - 1)].line);
+        throw SyntaxError{m};
+    }
     struct ModuleScope {
         int& depth;
         explicit ModuleScope(int& d) : depth(d) { ++depth; }
@@ -1033,7 +1047,9 @@ private:
             auto s = newStmt(StmtKind::While, start);
             ++pos_;
             s->expr = parseExpr();
+            ++whileDepth_;
             s->thenStmt = parseStatement(false);
+            --whileDepth_;
             return s;
         }
         if (kw == "begin") {
@@ -1111,8 +1127,25 @@ private:
             return s;
         }
         if (kw == "break" || kw == "continue") {
+            if (whileDepth_ == 0) compileError(kw == "break" ? 135 : 136, {}, start);
             ++pos_;
             return newStmt(kw == "break" ? StmtKind::Break : StmtKind::Continue, start);
+        }
+        if (kw == "goto") {
+            auto s = newStmt(StmtKind::Goto, start);
+            ++pos_;
+            std::string spelled = anyName();
+            s->name = lex::lower(spelled);
+            gotos_.emplace_back(spelled, start);
+            return s;
+        }
+        if (isName(t) && isOp(":", 1)) {  // label:
+            auto s = newStmt(StmtKind::Label, start);
+            std::string spelled = name();
+            s->name = lex::lower(spelled);
+            ++pos_;
+            if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
+            return s;
         }
         if (kw == "use") {
             auto s = newStmt(StmtKind::Use, start);
@@ -1838,10 +1871,16 @@ private:
             expectKw("after");
         }
         do {
-            if (acceptKw("insert")) s->onInsert = true;
-            else if (acceptKw("update")) s->onUpdate = true;
-            else if (acceptKw("delete")) s->onDelete = true;
-            else fail();
+            bool* action = isKw("insert") ? &s->onInsert : isKw("update") ? &s->onUpdate
+                         : isKw("delete") ? &s->onDelete : nullptr;
+            if (!action) fail();
+            if (*action) {
+                std::string act(text(peek()));
+                for (char& ch : act) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                compileError(1034, {act}, pos_);
+            }
+            *action = true;
+            ++pos_;
         } while (acceptOp(","));
         if (isKw("not") && isKw("for", 1)) { pos_ += 2; anyName(); }
         expectKw("as");

@@ -143,3 +143,48 @@ TEST_F(Conformance, OutputIntoTables) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, GotoAndLabels) {
+    check({
+        {"goto skip; print 'no'; skip: print 'yes'", "P:yes"},
+        {"declare @i int = 0; again: set @i += 1; if @i < 3 goto again; print @i", "P:3"},
+        {"declare @i int = 0; while 1 = 1 begin set @i += 1; if @i = 2 goto done end; done: print @i", "P:2"},
+        {"begin try goto out; print 'no' end try begin catch print 'caught' end catch; out: print 'yes'", "P:yes"},
+        {"if 1 = 1 begin print 'a'; goto Later; print 'b' end; print 'c'; later: print 'd'", "P:a P:d"},
+        {"print 'a'; goto nowhere", "E133"},
+        {"l1: print 1; L1: print 2", "E132"},
+    });
+    setup({"create proc jumps @n int as begin if @n > 0 goto big; print 'small'; return; big: print 'big' end"});
+    check({{"exec jumps 1; exec jumps 0", "P:big P:small"}});
+}
+
+// Errors found while the batch compiles: none of its statements runs.
+TEST_F(Conformance, CompileErrorsRunNothing) {
+    setup({"create table t (a int)"});
+    check({
+        {"print 'a'; break", "E135"},
+        {"print 'a'; if 1 = 1 continue", "E136"},
+        {"while 1 = 0 break; print 'ok'", "P:ok"},
+        {"insert t values (1); select @x", "E137"},
+        {"insert t values (1); declare @a int; declare @a int", "E134"},
+        {"insert t values (1); declare @t table (a int); declare @T int", "E134"},
+        {"insert t values (1); set @y = 1", "E137"},
+        {"insert t values (1); update t set @v = a", "E137"},
+        {"insert t values (1); select @z = a from t", "E137"},
+        {"select count(*) from t", "[0] (1)"},
+        // declared above in the text, though not run: the server compiles it
+        {"declare @i int = 0; while @i < 3 begin declare @j int; set @j = isnull(@j, 0) + 1; set @i += 1 end; print @j",
+         "P:3"},
+        {"create trigger tr on t after insert, update, Insert as print 1", "E1034"},
+        {"create proc p1 @a int as begin print @a; select @b end", "E137"},
+        {"exec p1 1", "E2812"},
+        {"create proc p2 @a int as begin declare @a int end", "E134"},
+        {"exec sp_executesql N'print @p', N'@p int', @p = 5", "P:5"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
