@@ -519,6 +519,7 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
         if (n == "@@datefirst") return Value::fromInteger(7);
         if (n == "@@fetch_status") return Value::fromInteger(fetchStatus_);
         if (n == "xact_state") return Value::fromInteger(trancount_ > 0 ? 1 : 0);
+        if (n == "trigger_nestlevel") return Value::fromInteger(static_cast<std::int64_t>(triggerStack_.size()));
         if (n.rfind("error_", 0) == 0) {
             if (caught_.empty()) return Value::null();
             const Message& m = caught_.back();

@@ -188,3 +188,27 @@ TEST_F(Conformance, CompileErrorsRunNothing) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, MoreBuiltins) {
+    setup({"create table tt (a int)", "create table nest (n int)",
+           "create trigger tg on tt after insert as insert nest select trigger_nestlevel()"});
+    check({
+        {"select patindex('%b_d%', 'abcde'), patindex('%[0-9]%', 'ab3')", "[2,3] (1)"},
+        {"select stuff('abcdef', 2, 3, 'X')", "[aXef] (1)"},
+        {"select isdate('2007-02-30'), isdate('2007-02-28'), isdate('x')", "[0,1,0] (1)"},
+        {"select choose(2, 'a', 'b', 'c'), try_cast('x' as int), try_convert(int, '12')", "[b,NULL,12] (1)"},
+        {"select eomonth('2007-02-10'), datefromparts(2007, 3, 4)", "[2007-02-28,2007-03-04] (1)"},
+        {"select eomonth('2008-01-31', 1), eomonth(cast('2007-12-05' as datetime), -1), eomonth(null)",
+         "[2008-02-29,2007-11-30,NULL] (1)"},
+        {"select concat_ws('-', 'a', null, 'b'), pi() * 0", "[a-b,0] (1)"},
+        {"select object_name(object_id('tt')), object_name(-5)", "[tt,NULL] (1)"},
+        {"select trigger_nestlevel()", "[0] (1)"},
+        {"insert tt values (1); select n from nest", "(1) (1) [1] (1)"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
