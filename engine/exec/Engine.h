@@ -161,6 +161,8 @@ public:
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);
     Flow runNested(const std::string& sql, Frame& f);
+    std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc);
+    std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
     Flow insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
                     const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows, Frame& f);
     void runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,

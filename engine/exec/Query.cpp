@@ -100,7 +100,8 @@ std::string valueText(const Value& v) {
 
 void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* table, const Compiled* plan,
                            Frame* frame) {
-    std::string err = db_ ? sqlite3_errmsg(db_) : "";
+    std::string err = !failureText_.empty() ? failureText_ : db_ ? sqlite3_errmsg(db_) : "";
+    failureText_.clear();
     if (auto m = decodeSqliteError(err)) {
         RuntimeError e{*m};
         e.terminated = m->number == 8152 || m->number == 515 || m->number == 547 || m->number == 2627;
@@ -767,6 +768,11 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     // A single SQLite statement is atomic by itself; with triggers the statement
     // and its triggers are held together by a savepoint.
     const bool guarded = c.dml.capture;
+    // SQLite checks keys row by row; the server at the end of the statement
+    auto keyCheckedAtEnd = [&](int rc) {
+        return c.dml.action == 'U' && !c.dml.stage.sql.empty() &&
+               (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE);
+    };
     int depth = guarded ? ++savepointDepth_ : savepointDepth_;
     std::int64_t n = 0;
     try {
@@ -800,15 +806,22 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 ++n;
             }
             sqlite3_reset(c.stmt);
-            if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
+            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) {
+                // the rows copied before SQLite stopped are not the statement's
+                exec("DELETE FROM temp." + translate::quoteIdent(ins));
+                n = stagedUpdate(c, table, f, ins, rc);
+            } else if (rc != SQLITE_DONE) {
+                sqliteFailure(rc, action, &table, &c, &f);
+            }
         } else {
             // Variables' text is bound in place: every run binds all parameters again before
             // stepping, so what stays bound after the run is never read.
             bind(c.stmt, c.dml.main, f, true);
             rc = sqlite3_step(c.stmt);
             sqlite3_reset(c.stmt);
-            if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
-            n = sqlite3_changes64(db_);
+            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) n = stagedUpdate(c, table, f, {}, rc);
+            else if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
+            else n = sqlite3_changes64(db_);
         }
         rowcount_ = n;
         if (!c.dml.checkView.empty() && c.dml.action != 'D') {
@@ -927,6 +940,189 @@ void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, 
         throw e;
     }
     if (fl == Flow::Abort) throw RuntimeError{qmError(3621), true};
+}
+
+// An UPDATE whose new keys collide with rows it has yet to change: the server checks
+// uniqueness when the statement ends. The rows' final values go to a stage table; the
+// key columns the statement sets are first moved out of the way (below every value of
+// an integer column, or to a blob, which equals no number or text; CHECK constraints
+// are not looked at for these transient values), then every row takes its final
+// values. A key still duplicated at the end is 2627 (or 2601) with the value.
+// Returns the number of rows changed; ins, when not empty, receives them for triggers.
+std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc) {
+    using translate::quoteIdent;
+    failureText_ = sqlite3_errmsg(db_);
+    const std::string original = failureText_;
+    // the unique columns the statement sets
+    std::vector<int> keys;
+    auto addKey = [&](const std::string& name) {
+        int i = table.columnIndex(name);
+        if (i >= 0 && c.dml.stageSet[i] && std::find(keys.begin(), keys.end(), i) == keys.end()) keys.push_back(i);
+    };
+    for (const auto& k : table.primaryKey) addKey(k);
+    for (const auto& u : table.uniques)
+        for (const auto& k : u) addKey(k);
+    {
+        sqlite3_stmt* list = nullptr;
+        if (sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + quoteIdent(table.name) + ")").c_str(), -1, &list, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW) {
+                if (sqlite3_column_int(list, 2) == 0) continue;
+                std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+                sqlite3_stmt* info = nullptr;
+                if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + quoteIdent(ix) + ")").c_str(), -1, &info, nullptr) ==
+                    SQLITE_OK)
+                    while (sqlite3_step(info) == SQLITE_ROW)
+                        if (const unsigned char* col = sqlite3_column_text(info, 2))
+                            addKey(reinterpret_cast<const char*>(col));
+                sqlite3_finalize(info);
+            }
+        }
+        sqlite3_finalize(list);
+    }
+    const char* action = "UPDATE";
+    failureText_ = original;
+    if (keys.empty()) sqliteFailure(rc, action, &table, &c, &f);
+    failureText_.clear();
+    const std::string stage = "qm_stage_" + std::to_string(f.nestLevel);
+    const std::string t = quoteIdent(table.name);
+    auto p = [&](std::size_t k) { return "qm_p" + std::to_string(k); };
+    std::int64_t n = 0;
+    int depth = ++savepointDepth_;
+    bool checksOff = false;
+    try {
+        savepoint(depth);
+        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        translate::Query q = c.dml.stage;
+        q.sql = "CREATE TEMP TABLE " + quoteIdent(stage) + " AS " + q.sql;
+        translate::numberParamsInOrder(q);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            sqliteFailure(SQLITE_ERROR, action, &table);
+        }
+        bind(st, q, f);
+        int src = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (src != SQLITE_DONE) sqliteFailure(src, action, &table);
+        // a transient key for every row, distinct from every value the column holds or will hold
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const catalog::Column& col = table.columns[keys[k]];
+            std::string v = "qm_v" + std::to_string(keys[k]);
+            bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
+            exec("ALTER TABLE temp." + quoteIdent(stage) + " ADD COLUMN " + p(k));
+            exec("UPDATE temp." + quoteIdent(stage) + " SET " + p(k) + " = " +
+                 (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t +
+                                " UNION ALL SELECT min(" + v + ") FROM temp." + quoteIdent(stage) + ")) - (SELECT count(*) FROM temp." +
+                                quoteIdent(stage) + ") - 1 + rowid"
+                          : std::string("CAST(rowid AS BLOB)")));
+        }
+        exec("PRAGMA ignore_check_constraints = ON");
+        checksOff = true;
+        std::string away = "UPDATE " + t + " SET ";
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            away += (k ? ", " : "") + quoteIdent(table.columns[keys[k]].name) + " = (SELECT " + p(k) + " FROM temp." +
+                    quoteIdent(stage) + " WHERE qm_r = " + t + ".rowid)";
+        away += " WHERE rowid IN (SELECT qm_r FROM temp." + quoteIdent(stage) + ")";
+        std::string err;
+        if (!execOk(away, &err)) {
+            failureText_ = err;
+            sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
+        }
+        exec("PRAGMA ignore_check_constraints = OFF");
+        checksOff = false;
+        // every row takes its final values
+        const std::string& k0 = table.columns[keys[0]].name;
+        std::string fin = "UPDATE " + t + " SET ";
+        bool first = true;
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (!c.dml.stageSet[i]) continue;
+            fin += (first ? "" : ", ") + quoteIdent(table.columns[i].name) + " = s.qm_v" + std::to_string(i);
+            first = false;
+        }
+        fin += " FROM temp." + quoteIdent(stage) + " AS s WHERE " + t + "." + quoteIdent(k0) + " = s." + p(0);
+        if (!ins.empty()) {
+            fin += " RETURNING ";
+            for (const auto& col : table.columns) fin += quoteIdent(col.name) + ", ";
+            fin += "rowid";
+        }
+        sqlite3_stmt* up = nullptr;
+        if (sqlite3_prepare_v2(db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(up);
+            sqliteFailure(SQLITE_ERROR, action, &table);
+        }
+        const int width = static_cast<int>(table.columns.size()) + 1;
+        std::string placeholders;
+        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+        sqlite3_stmt* toIns = ins.empty() ? nullptr
+                                          : internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
+        int urc;
+        while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
+            if (toIns) copyRow(up, toIns, width);
+            ++n;
+        }
+        if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(db_);
+        std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+        int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(db_);
+        sqlite3_finalize(up);
+        if (uext != SQLITE_DONE) {
+            // a key still duplicated when every row has its final values: which value
+            std::string key;
+            auto at = uerr.find("failed: ");
+            if ((uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE) && at != std::string::npos) {
+                std::vector<int> cols;
+                std::string list = uerr.substr(at + 8);
+                for (std::size_t b = 0; b < list.size();) {
+                    std::size_t e = list.find(", ", b);
+                    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+                    auto dot = item.find('.');
+                    int ci = table.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
+                    if (ci >= 0) cols.push_back(ci);
+                    if (e == std::string::npos) break;
+                    b = e + 2;
+                }
+                std::string xs, vs, gs;
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const catalog::Column& col = table.columns[cols[i]];
+                    std::string coll = col.type.isCharacter() ? " COLLATE TSQL_CI" : "";
+                    xs += (i ? ", " : "") + quoteIdent(col.name) + " AS x" + std::to_string(i);
+                    vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+                    gs += (i ? ", " : "") + std::string("x") + std::to_string(i) + coll;
+                }
+                std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE " + quoteIdent(k0) +
+                                  " NOT IN (SELECT " + p(0) + " FROM temp." + quoteIdent(stage) + ") UNION ALL SELECT " + vs +
+                                  " FROM temp." + quoteIdent(stage) + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+                sqlite3_stmt* d = nullptr;
+                if (!cols.empty() && sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK &&
+                    sqlite3_step(d) == SQLITE_ROW) {
+                    StatementRow row(d, static_cast<int>(cols.size()));
+                    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+                        key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
+                    key = "(" + key + ")";
+                }
+                sqlite3_finalize(d);
+            }
+            failureText_ = uerr;
+            try {
+                sqliteFailure(uext, action, &table);
+            } catch (RuntimeError& e) {
+                if (!key.empty() && (e.message.number == 2627 || e.message.number == 2601) &&
+                    e.message.text.find("重复键值为") == std::string::npos)
+                    e.message.text += "重复键值为 " + key + "。";
+                throw;
+            }
+        }
+        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        releaseSavepoint(depth);
+    } catch (...) {
+        failureText_.clear();
+        if (checksOff) execOk("PRAGMA ignore_check_constraints = OFF");
+        rollbackSavepoint(depth);
+        if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
+        throw;
+    }
+    --savepointDepth_;
+    return n;
 }
 
 void Engine::afterTriggerBody() {

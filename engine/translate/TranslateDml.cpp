@@ -494,6 +494,7 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     DmlScope ds;
     buildDmlScope(impl, s, target, ds);
     std::string set;
+    std::vector<std::string> finalSql(table.columns.size());
     if (colSets.empty()) {
         // only variables are assigned: the rows are still updated (counted, triggers fire)
         for (const auto& c : table.columns)
@@ -509,13 +510,15 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         if (c.identity) impl.error(8102, {c.name}, s.line);
         if (item.value->kind == ExprKind::Default) {
             if (i) set += ", ";
-            set += quoteIdent(c.name) + " = " + defaultValueSql(env_, table, c, s.line);
+            finalSql[baseIdx[i]] = defaultValueSql(env_, table, c, s.line);
+            set += quoteIdent(c.name) + " = " + finalSql[baseIdx[i]];
             continue;
         }
         Typed v = impl.expr(*item.value, ds.scope);
         v = impl.convertTo(v, c.type, ConversionContext::Column, item.value->line);
         if (i) set += ", ";
         set += quoteIdent(c.name) + " = " + v.sql;
+        finalSql[baseIdx[i]] = v.sql;
     }
     std::string where;
     if (!ds.rowidJoin.empty()) where = ds.rowidJoin;
@@ -537,6 +540,20 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     plan.main.sql = "UPDATE " + head + " SET " + set;
     if (!ds.from.empty()) plan.main.sql += " FROM " + ds.from;
     if (!where.empty()) plan.main.sql += " WHERE " + where;
+    if (!colSets.empty()) {
+        std::string st = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid AS qm_r";
+        plan.stageSet.assign(table.columns.size(), false);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            plan.stageSet[i] = !finalSql[i].empty();
+            st += ", " + (finalSql[i].empty() ? quoteIdent(ds.targetAlias) + "." + quoteIdent(table.columns[i].name)
+                                              : finalSql[i]) +
+                  " AS qm_v" + std::to_string(i);
+        }
+        st += " FROM " + head;
+        if (!ds.from.empty()) st += ", " + ds.from;
+        if (!where.empty()) st += " WHERE " + where;
+        plan.stage.sql = st + " GROUP BY " + quoteIdent(ds.targetAlias) + ".rowid";
+    }
     if (capture) {
         plan.main.sql += returningList(table);
         std::string cap = "SELECT DISTINCT ";
@@ -547,6 +564,7 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         plan.captureOld.sql = cap;
         plan.captureOld.params = plan.main.params;
     }
+    if (!plan.stage.sql.empty()) plan.stage.params = plan.main.params;
     if (assignsVariables) {
         // the variables take their values from the rows before the change, row after row
         // (a variable read in its own expression sees the previous row's value)

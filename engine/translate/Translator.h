@@ -73,6 +73,11 @@ struct DmlPlan {
     // UPDATE ... SET @v = expr: the variables' values over the rows to change, read
     // before the change (assignVars set), empty when the SET list assigns none
     Query variables;
+    // UPDATE: every row to change with its final values, for when SQLite's row-by-row
+    // key check refuses an update whose keys are unique only at its end: columns
+    // qm_r (the rowid), then qm_v<i> for each column i of table; stageSet marks the SET columns
+    Query stage;
+    std::vector<bool> stageSet;
     bool capture = false;
     // INSERT ... VALUES with one row: the value source of each column of table, -1 when computed
     std::vector<int> valueParam;

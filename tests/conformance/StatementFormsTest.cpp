@@ -212,3 +212,53 @@ TEST_F(Conformance, MoreBuiltins) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+// Keys are unique when the statement ends, not after each row (SQLite's own check).
+TEST_F(Conformance, KeyUpdatesCheckedAtStatementEnd) {
+    setup({"create table p (id int primary key)", "insert p values (1), (2), (3)",
+           "create table u (a int unique)", "insert u values (1), (2)"});
+    check({
+        {"update p set id = id + 1; select id from p order by id", "(3) [2;3;4] (3)"},
+        {"update u set a = 3 - a; select a from u order by a", "(2) [1;2] (2)"},
+        {"update p set id = 6 - id; select id from p order by id", "(3) [2;3;4] (3)"},
+        {"update p set id = 3 where id > 2; select id from p order by id", "E2627 [2;3;4] (3)"},
+        {"update u set a = 5", "E2627"},
+    });
+    Recorder r = run("update p set id = id + 1 where id < 4");
+    ASSERT_EQ(r.errors(), std::vector<int>{2627});
+    EXPECT_NE(r.messages[0].text.find("重复键值为 (4)"), std::string::npos) << r.messages[0].text;
+}
+
+TEST_F(Conformance, KeyUpdatesOfEveryKind) {
+    setup({"create table k (a int, b varchar(5), primary key (a, b))", "insert k values (1, 'x'), (1, 'y'), (2, 'x')",
+           "create table s (code varchar(5) primary key, n int check (n < 10))",
+           "insert s values ('a', 1), ('b', 2), ('c', 3)", "create table ix (v int)", "create unique index ix_v on ix (v)",
+           "insert ix values (1), (2)", "create table kids (pid int references s(code) on update cascade, note int)",
+           "create table plog (ins int, del int)",
+           "create trigger s_upd on s after update as insert plog select (select count(*) from inserted), "
+           "(select count(*) from deleted)"});
+    check({
+        // composite key, one part swapped
+        {"update k set b = case b when 'x' then 'y' else 'x' end where a = 1; select a, b from k order by a, b",
+         "(2) [1,x;1,y;2,x] (3)"},
+        {"update k set b = 'x'", "E2627"},
+        // text key rotated; the AFTER trigger sees every row once; the CHECK holds for the final values
+        {"update s set code = case code when 'a' then 'b' when 'b' then 'c' else 'a' end, n = n + 1; "
+         "select code, n from s order by code; select ins, del from plog",
+         "(1) (3) [a,4;b,2;c,3] (3) [3,3] (1)"},
+        {"update s set code = case code when 'a' then 'B' when 'b' then 'A' else code end; select code from s order by n",
+         "(1) (3) [A;c;B] (3)"},
+        {"update s set n = n + 6, code = code + 'x'", "E547"},
+        // a unique index
+        {"update ix set v = 3 - v; select v from ix order by v", "(2) [1;2] (2)"},
+        {"update ix set v = 7", "E2601"},
+        // inside a transaction rolled back
+        {"begin tran; update ix set v = v + 1; rollback; select v from ix order by v", "(2) [1;2] (2)"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
