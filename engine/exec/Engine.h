@@ -83,6 +83,9 @@ struct Compiled {
     sqlite3_stmt* capture = nullptr;
     sqlite3_stmt* variables = nullptr;  // UPDATE ... SET @v = ...: the variables' rows
     std::vector<catalog::Object*> triggers;
+    // tables the statement's foreign key actions change ('D' for a cascaded delete,
+    // 'U' for a cascaded update, SET NULL or SET DEFAULT) that have AFTER triggers for it
+    std::vector<std::pair<catalog::Object*, char>> cascades;
     bool busy = false;  // being stepped: a nested use (recursion) gets its own copy
     ~Compiled();
 };
@@ -163,6 +166,12 @@ public:
     Flow runNested(const std::string& sql, Frame& f);
     std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc);
     std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
+    // while a statement with cascaded triggers runs: its level, for the temporary SQLite
+    // triggers that copy the rows its foreign key actions change (qm_cascade_level())
+    int cascadeLevel_ = -1;
+    std::vector<std::pair<std::string, std::string>> prepareCascades(const Compiled& c, Frame& f);
+    void fireCascades(const Compiled& c, const std::vector<std::pair<std::string, std::string>>& names, Frame& f);
+    int cascadeLevel() const { return cascadeLevel_; }
     Flow insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
                     const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows, Frame& f);
     void runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,

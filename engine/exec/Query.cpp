@@ -760,6 +760,21 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
         // triggers and a view's CHECK OPTION look at the changed rows
         if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
+        if (c.dml.action != 'I') {
+            // the tables its foreign key actions reach, through every level
+            std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
+            for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
+                auto [parent, act] = reached[i];
+                for (auto [child, fk] : catalog_.referencing(parent->name)) {
+                    const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
+                    if (rule.empty() || rule == "no action") continue;
+                    std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
+                    if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
+                }
+            }
+            for (std::size_t i = 1; i < reached.size(); ++i)
+                if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
+        }
     });
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
@@ -767,7 +782,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     ++functions_.statementGeneration;
     // A single SQLite statement is atomic by itself; with triggers the statement
     // and its triggers are held together by a savepoint.
-    const bool guarded = c.dml.capture;
+    const bool guarded = c.dml.capture || !c.cascades.empty();
     // SQLite checks keys row by row; the server at the end of the statement
     auto keyCheckedAtEnd = [&](int rc) {
         return c.dml.action == 'U' && !c.dml.stage.sql.empty() &&
@@ -777,6 +792,14 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     std::int64_t n = 0;
     try {
         if (guarded) savepoint(depth);
+        std::vector<std::pair<std::string, std::string>> cascaded;
+        if (!c.cascades.empty()) cascaded = prepareCascades(c, f);
+        struct CascadeLevel {
+            int& slot;
+            int saved;
+            ~CascadeLevel() { slot = saved; }
+        } cascading{cascadeLevel_, cascadeLevel_};
+        cascadeLevel_ = c.cascades.empty() ? -1 : f.nestLevel;
         if (c.variables) {
             bind(c.variables, c.dml.variables, f);
             assignRows(c.variables, c.dml.variables, f, s.line);
@@ -837,8 +860,10 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 throw e;
             }
         }
+        cascadeLevel_ = -1;
         if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
+        if (!c.cascades.empty()) fireCascades(c, cascaded, f);
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
         if (guarded) {
@@ -1123,6 +1148,47 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
     }
     --savepointDepth_;
     return n;
+}
+
+// The rows foreign key actions change are copied by temporary SQLite triggers on
+// the tables reached (SQLite runs the actions inside the statement) into capture
+// tables of their own, while cascadeLevel_ is the statement's level. Returns the
+// capture tables (inserted, deleted) of each table of c.cascades.
+std::vector<std::pair<std::string, std::string>> Engine::prepareCascades(const Compiled& c, Frame& f) {
+    using translate::quoteIdent;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (auto [table, act] : c.cascades) {
+        std::string ins = captureTable('I', 200 + f.nestLevel, *table);
+        std::string del = captureTable('D', 200 + f.nestLevel, *table);
+        std::string oldRow = "(", newRow = "(";
+        for (const auto& col : table->columns) {
+            oldRow += "OLD." + quoteIdent(col.name) + ", ";
+            newRow += "NEW." + quoteIdent(col.name) + ", ";
+        }
+        oldRow += "OLD.rowid)";
+        newRow += "NEW.rowid)";
+        std::string sql = "CREATE TEMP TRIGGER IF NOT EXISTS " + quoteIdent("qm_cascade_" + std::string(1, act) + "_" + del) +
+                          " AFTER " + (act == 'D' ? "DELETE" : "UPDATE") + " ON main." + quoteIdent(table->name) +
+                          " WHEN qm_cascade_level() = " + std::to_string(f.nestLevel) + " BEGIN INSERT INTO " +
+                          quoteIdent(del) + " VALUES " + oldRow + ";";
+        if (act == 'U') sql += " INSERT INTO " + quoteIdent(ins) + " VALUES " + newRow + ";";
+        exec(sql + " END");
+        dirtyCaptures_.insert(ins);
+        dirtyCaptures_.insert(del);
+        names.emplace_back(ins, del);
+    }
+    return names;
+}
+
+void Engine::fireCascades(const Compiled& c, const std::vector<std::pair<std::string, std::string>>& names, Frame& f) {
+    for (std::size_t i = 0; i < c.cascades.size() && i < names.size(); ++i) {
+        auto [table, act] = c.cascades[i];
+        sqlite3_stmt* any = internal("SELECT 1 FROM temp." + translate::quoteIdent(names[i].second) + " LIMIT 1");
+        bool rows = any && sqlite3_step(any) == SQLITE_ROW;
+        if (any) sqlite3_reset(any);
+        if (!rows) continue;  // the action changed none of its rows: its triggers do not run
+        fireTriggers(*table, act, f, names[i].first, names[i].second);
+    }
 }
 
 void Engine::afterTriggerBody() {

@@ -1189,6 +1189,10 @@ void udfThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     static_cast<Engine*>(sqlite3_user_data(ctx))->callFunction(ctx, argc, argv);
 }
 
+void cascadeLevelThunk(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, static_cast<Engine*>(sqlite3_user_data(ctx))->cascadeLevel());
+}
+
 void varThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     static_cast<Engine*>(sqlite3_user_data(ctx))->readVariable(ctx, argc, argv);
 }
@@ -1199,6 +1203,8 @@ void registerUdf(sqlite3* db, Engine* engine) {
     sqlite3_create_function_v2(db, "qm_udf", -1, SQLITE_UTF8, engine, udfThunk, nullptr, nullptr, nullptr);
     // not deterministic: read again for every row
     sqlite3_create_function_v2(db, "qm_var", 1, SQLITE_UTF8, engine, varThunk, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_cascade_level", 0, SQLITE_UTF8, engine, cascadeLevelThunk, nullptr, nullptr,
+                               nullptr);
 }
 
 void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -262,3 +262,34 @@ TEST_F(Conformance, KeyUpdatesOfEveryKind) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+// Rows changed by ON DELETE / ON UPDATE actions fire the AFTER triggers of their table,
+// with inserted and deleted holding them.
+TEST_F(Conformance, CascadedChangesFireChildTriggers) {
+    setup({"create table p (id int primary key)", "insert p values (1), (2), (3), (4)",
+           "create table c (id int primary key, pid int references p(id) on update cascade on delete cascade)",
+           "insert c values (10, 1), (11, 1), (30, 3)",
+           "create table n (cid int references c(id) on delete set null, v int)", "insert n values (30, 1), (10, 2)",
+           "create table lg (what varchar(10), ins int, del int, s int)",
+           "create trigger c_d on c after delete as insert lg select 'c del', (select count(*) from inserted), "
+           "(select count(*) from deleted), (select sum(id) from deleted)",
+           "create trigger c_u on c after update as insert lg select 'c upd', (select count(*) from inserted), "
+           "(select count(*) from deleted), (select sum(pid) from inserted)",
+           "create trigger n_u on n after update as insert lg select 'n upd', (select count(*) from inserted), "
+           "(select count(*) from deleted), (select sum(v) from inserted where cid is null)"});
+    check({
+        {"update p set id = 5 where id = 1; select what, ins, del, s from lg", "(1) (1) [c upd,2,2,10] (1)"},
+        {"delete lg; update p set id = 6 where id = 2; select count(*) from lg", "(1) (1) [0] (1)"},
+        // a cascaded delete, and the SET NULL it causes one level further
+        {"delete lg; delete p where id = 3; select what, ins, del, s from lg order by what",
+         "(0) (1) (1) (1) [c del,0,1,30;n upd,1,1,1] (2)"},
+        {"delete lg; delete p where id = 4; select count(*) from lg", "(2) (1) [0] (1)"},
+        {"select id, pid from c order by id; select cid, v from n order by v", "[10,5;11,5] (2) [NULL,1;10,2] (2)"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
