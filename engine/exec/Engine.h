@@ -164,7 +164,8 @@ public:
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);
     Flow runNested(const std::string& sql, Frame& f);
-    std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc);
+    std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                              const std::vector<std::pair<std::string, std::string>>& cascaded);
     std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
     // while a statement with cascaded triggers runs: its level, for the temporary SQLite
     // triggers that copy the rows its foreign key actions change (qm_cascade_level())

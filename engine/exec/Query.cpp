@@ -832,7 +832,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) {
                 // the rows copied before SQLite stopped are not the statement's
                 exec("DELETE FROM temp." + translate::quoteIdent(ins));
-                n = stagedUpdate(c, table, f, ins, rc);
+                n = stagedUpdate(c, table, f, ins, rc, cascaded);
             } else if (rc != SQLITE_DONE) {
                 sqliteFailure(rc, action, &table, &c, &f);
             }
@@ -842,7 +842,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             bind(c.stmt, c.dml.main, f, true);
             rc = sqlite3_step(c.stmt);
             sqlite3_reset(c.stmt);
-            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) n = stagedUpdate(c, table, f, {}, rc);
+            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) n = stagedUpdate(c, table, f, {}, rc, cascaded);
             else if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
             else n = sqlite3_changes64(db_);
         }
@@ -974,7 +974,8 @@ void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, 
 // are not looked at for these transient values), then every row takes its final
 // values. A key still duplicated at the end is 2627 (or 2601) with the value.
 // Returns the number of rows changed; ins, when not empty, receives them for triggers.
-std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc) {
+std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
     using translate::quoteIdent;
     failureText_ = sqlite3_errmsg(db_);
     const std::string original = failureText_;
@@ -1056,6 +1057,16 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
         }
         exec("PRAGMA ignore_check_constraints = OFF");
         checksOff = false;
+        // rows foreign key actions change in both steps: their state before the first and
+        // after the second (the transient one in between is no row's)
+        std::vector<std::pair<std::int64_t, std::int64_t>> marks;
+        auto maxRowid = [&](const std::string& capture) {
+            sqlite3_stmt* m = internal("SELECT ifnull(max(rowid), 0) FROM temp." + quoteIdent(capture));
+            std::int64_t r = m && sqlite3_step(m) == SQLITE_ROW ? sqlite3_column_int64(m, 0) : 0;
+            if (m) sqlite3_reset(m);
+            return r;
+        };
+        for (const auto& [cins, cdel] : cascaded) marks.emplace_back(maxRowid(cins), maxRowid(cdel));
         // every row takes its final values
         const std::string& k0 = table.columns[keys[0]].name;
         std::string fin = "UPDATE " + t + " SET ";
@@ -1136,6 +1147,13 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                     e.message.text += "重复键值为 " + key + "。";
                 throw;
             }
+        }
+        for (std::size_t i = 0; i < cascaded.size(); ++i) {
+            const auto& [cins, cdel] = cascaded[i];
+            exec("DELETE FROM temp." + quoteIdent(cdel) + " WHERE rowid > " + std::to_string(marks[i].second));
+            exec("DELETE FROM temp." + quoteIdent(cins) + " WHERE rowid <= " + std::to_string(marks[i].first) +
+                 " AND qm_rowid IN (SELECT qm_rowid FROM temp." + quoteIdent(cins) + " WHERE rowid > " +
+                 std::to_string(marks[i].first) + ")");
         }
         exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
         releaseSavepoint(depth);

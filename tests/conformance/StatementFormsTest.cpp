@@ -288,6 +288,9 @@ TEST_F(Conformance, CascadedChangesFireChildTriggers) {
          "(0) (1) (1) (1) [c del,0,1,30;n upd,1,1,1] (2)"},
         {"delete lg; delete p where id = 4; select count(*) from lg", "(2) (1) [0] (1)"},
         {"select id, pid from c order by id; select cid, v from n order by v", "[10,5;11,5] (2) [NULL,1;10,2] (2)"},
+        // keys shifted (checked at the end of the statement): the children's rows before and after
+        {"delete lg; update p set id = id + 1; select what, ins, del, s from lg; select pid from c order by id",
+         "(0) (1) (2) [c upd,2,2,12] (1) [6;6] (2)"},
     });
 }
 
