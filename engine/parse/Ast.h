@@ -47,6 +47,7 @@ enum class ExprKind {
     Cast,       // args[0] AS type; CONVERT(type, value[, style]) keeps style in args[1]
     Case,       // args: [operand], when, then, when, then ..., [else]
     Quantified, // args[0] op ALL/ANY (select); star: ALL
+    Collate,    // args[0] COLLATE op (the collation's name as written)
 };
 
 struct Window {  // OVER (PARTITION BY ... ORDER BY ...)

@@ -432,7 +432,15 @@ private:
             e->args.push_back(parseUnary());
             return e;
         }
-        return parsePrimary();
+        auto e = parsePrimary();
+        while (isKw("collate")) {  // x COLLATE name
+            auto c = make(ExprKind::Collate, line());
+            ++pos_;
+            c->op = anyName();
+            c->args.push_back(std::move(e));
+            e = std::move(c);
+        }
+        return e;
     }
 
     ExprPtr parsePrimary() {

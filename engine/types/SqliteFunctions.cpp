@@ -1120,6 +1120,14 @@ int collate(void*, int la, const void* a, int lb, const void* b) {
                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
 }
 
+// Case- and accent-sensitive (_CS_, _BIN): code point order, trailing blanks ignored.
+int collateSensitive(void*, int la, const void* a, int lb, const void* b) {
+    std::string_view x = types::trimTrailingBlanks(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)));
+    std::string_view y = types::trimTrailingBlanks(std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
+    int c = x.compare(y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 struct Scalar {
     const char* name;
     int args;
@@ -1199,6 +1207,7 @@ void registerSqliteExtensions(sqlite3* db) {
     constexpr int kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
     sqlite3_create_collation_v2(db, "TSQL_CI", SQLITE_UTF8, nullptr, collate, nullptr);
+    sqlite3_create_collation_v2(db, "TSQL_CS", SQLITE_UTF8, nullptr, collateSensitive, nullptr);
     for (const auto& s : kScalars) {
         int flags = SQLITE_UTF8 | (s.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db, s.name, s.args, flags, nullptr, s.fn, nullptr, nullptr, nullptr);

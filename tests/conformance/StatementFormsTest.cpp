@@ -296,3 +296,23 @@ TEST_F(Conformance, CascadedChangesFireChildTriggers) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, CollateClause) {
+    setup({"create table s (grp char(1), nm varchar(10))", "insert s values ('x', 'Ab'), ('X', 'ab ')"});
+    check({
+        {"select count(*) from s where grp = 'X' collate Chinese_PRC_CS_AS", "[1] (1)"},
+        {"select count(*) from s where grp = 'X' collate Chinese_PRC_CI_AS", "[2] (1)"},
+        {"select count(*) from s where nm collate Latin1_General_BIN = 'ab'", "[1] (1)"},
+        {"select count(*) from s where nm = 'AB' collate SQL_Latin1_General_CP1_CS_AS", "[0] (1)"},
+        {"select count(*) from s where 'a' collate Chinese_PRC_CS_AS < 'b'", "[2] (1)"},
+        {"select nm collate Chinese_PRC_CI_AS from s where grp = 'x' collate Chinese_PRC_BIN", "[Ab] (1)"},
+        {"select 1 collate Chinese_PRC_CS_AS", "E447"},
+        {"select 'a' collate nosuch", "E448"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
