@@ -99,6 +99,11 @@ std::string valueText(const Value& v) {
 
 void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* table, const Compiled* plan,
                            Frame* frame) {
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        // the client cancelled the batch (interrupt() or the progress handler)
+        cancelRaised_ = true;
+        throw Cancelled{};
+    }
     std::string err = db_ ? sqlite3_errmsg(db_) : "";
     if (auto m = decodeSqliteError(err)) {
         RuntimeError e{*m};
