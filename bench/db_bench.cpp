@@ -4,6 +4,7 @@
 //   - updateBatch of 10,000 edited rows against the same prepared updates in one
 //     transaction;
 //   - 100,000 opens of a one-row keyed select.
+#include "bench/BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/RowStore.h"
@@ -11,9 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +27,7 @@ namespace {
 using quillmere::db::Connection;
 using quillmere::db::LockType;
 using quillmere::db::Recordset;
+using namespace quillmere::bench;
 
 constexpr int kRows = 1'000'000;
 constexpr int kEdited = 10'000;
@@ -40,54 +39,22 @@ std::string sno(int i) {
     return b;
 }
 
-// A raw connection to the file set up as the engine sets up its own: no mutex, the
-// engine's collation registered (the columns and the key use it), the same pragmas.
-sqlite3* openRaw(const std::string& file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    quillmere::engine::registerSqliteExtensions(db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-                     "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
-    return db;
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
-// A database "Bench" in a temporary data directory with score(sno char(7), cno char(1),
-// gmark numeric(18,0)) holding kRows rows: created through the engine, filled straight
-// into the SQLite file in the engine's storage convention.
+// A database "Bench" in the benchmarks' data directory with score(sno char(7),
+// cno char(1), gmark numeric(18,0)) holding kRows rows: created through the engine,
+// filled straight into the SQLite file in the engine's storage convention.
 struct Fixture {
-    std::string dir;
     std::string file;
     std::string table;  // the SQLite table that holds score
-    std::string connectionString;
+    std::string connectionString = quillmere::bench::connectionString("Bench");
 
     Fixture() {
-        char tmpl[] = "/tmp/quillmere-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-        dir = tmpl;
-        setenv("QUILLMERE_DATA_DIR", dir.c_str(), 1);
-        {
-            Connection admin;
-            admin.setConnectionString("Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                                      "Initial Catalog=;Data Source=(embedded)");
-            admin.open();
-            admin.execute("CREATE DATABASE Bench");
-        }
-        connectionString = "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-                           "Initial Catalog=Bench;Data Source=(embedded)";
+        file = createDatabase("Bench");
         {
             Connection cnn;
-            cnn.setConnectionString(connectionString);
-            cnn.open();
+            openEmbedded(cnn, "Bench");
             cnn.execute("CREATE TABLE score (sno char(7) NOT NULL, cno char(1) NOT NULL, gmark numeric(18,0), "
                         "PRIMARY KEY (sno, cno))");
         }
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".db") file = e.path().string();
         sqlite3* db = openRaw(file);
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v2(db, "select name from sqlite_master where type='table' and lower(name)='score'", -1,
@@ -96,101 +63,27 @@ struct Fixture {
         if (sqlite3_step(st) == SQLITE_ROW) table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         if (table.empty()) throw std::runtime_error("score is not a table of the file");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        rawExec(db, "BEGIN");
         std::string ins = "INSERT INTO \"" + table + "\"(sno, cno, gmark) VALUES (?1, ?2, ?3)";
         check(sqlite3_prepare_v2(db, ins.c_str(), -1, &st, nullptr), db, "prepare insert");
         for (int i = 0; i < kRows; ++i) {
             std::string s = sno(i);
-            sqlite3_bind_text(st, 1, s.c_str(), 7, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 2, "1", 1, SQLITE_STATIC);
-            sqlite3_bind_int64(st, 3, i % 101);
+            check(sqlite3_bind_text(st, 1, s.c_str(), 7, SQLITE_TRANSIENT), db, "bind");
+            check(sqlite3_bind_text(st, 2, "1", 1, SQLITE_STATIC), db, "bind");
+            check(sqlite3_bind_int64(st, 3, i % 101), db, "bind");
             check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
+            check(sqlite3_reset(st), db, "reset");
         }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-        check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "checkpoint");
-        sqlite3_close(db);
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        check(sqlite3_finalize(st), db, "finalize");
+        rawExec(db, "COMMIT");
+        rawExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        check(sqlite3_close(db), nullptr, "close");
     }
 };
 
 Fixture& fixture() {
     static Fixture f;
     return f;
-}
-
-// Raw SQLite: step a statement and copy every value into the same compact row
-// storage the record set uses, so that the difference is the engine's and the
-// record set's own work.
-using RawRows = quillmere::db::RowStore;
-
-std::size_t rawRead(sqlite3* db, const char* sql, RawRows& out) {
-    using quillmere::engine::ValueKind;
-    using quillmere::engine::ValueView;
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
-    int cols = sqlite3_column_count(st);
-    out.setColumns(cols);
-    std::vector<ValueView> cells(cols);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < cols; ++c) {
-            ValueView& v = cells[c];
-            v = ValueView{};
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: v.kind = ValueKind::Integer; v.integer = sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: v.kind = ValueKind::Real; v.real = sqlite3_column_double(st, c); break;
-            case SQLITE_NULL: break;
-            case SQLITE_BLOB:
-                v.kind = ValueKind::Blob;
-                v.bytes = {static_cast<const char*>(sqlite3_column_blob(st, c)),
-                           static_cast<std::size_t>(sqlite3_column_bytes(st, c))};
-                break;
-            default:
-                v.kind = ValueKind::Text;
-                v.bytes = {reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                           static_cast<std::size_t>(sqlite3_column_bytes(st, c))};
-            }
-        }
-        out.append(cells);
-    }
-    sqlite3_finalize(st);
-    return out.size();
-}
-
-long statusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-    return 0;
-}
-
-// Peak resident memory that work() adds, measured in a forked child (KiB).
-template <class Work>
-double peakKb(Work work) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        long before = statusKb("VmRSS:");
-        work();
-        long peak = statusKb("VmHWM:");
-        double d = static_cast<double>(peak - before);
-        if (write(fds[1], &d, sizeof d) != sizeof d) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    double d = -1;
-    if (read(fds[0], &d, sizeof d) != sizeof d) d = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return d;
 }
 
 // The values' own bytes in a score row: 7 + 1 text bytes and an 8-byte integer.

@@ -10,6 +10,7 @@
 //   its average given the procedure's result type, six decimals);
 //   10,000 single-row inserts into score with the insert trigger (raw: an SQLite
 //   trigger running the same three steps for every row, without a WHEN filter).
+#include "bench/BenchSupport.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
 
@@ -116,21 +117,8 @@ void must(int rc, int expected, sqlite3* db, const char* what) {
 
 void rawExec(sqlite3* db, const char* sql) { must(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK, db, sql); }
 
-// Opens a database file the way the engine opens its own (engine/exec/Open.cpp):
-// no mutex, the same busy timeout, extended codes, collation and functions, pragmas.
-sqlite3* openRaw(const std::filesystem::path& path) {
-    sqlite3* db = nullptr;
-    must(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), SQLITE_OK, db,
-         "open");
-    sqlite3_busy_timeout(db, SessionOptions{}.busyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
-    registerSqliteExtensions(db);
-    rawExec(db, "PRAGMA journal_mode=WAL");
-    rawExec(db, "PRAGMA synchronous=NORMAL");
-    rawExec(db, "PRAGMA foreign_keys=ON");
-    rawExec(db, "PRAGMA temp_store=MEMORY");
-    return db;
-}
+// Opened the way the engine opens its own files (engine/exec/Open.cpp).
+using quillmere::bench::openRaw;
 
 sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;

@@ -7,20 +7,24 @@
 #include "db/RowStore.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmere::db {
 
+// What a backend keeps of a result column for its own use when it writes the
+// column back (the ODBC backend: the driver's description, for binding).
+struct BackendColumn {
+    virtual ~BackendColumn() = default;
+};
+
 // A result column with what the backend needs to write it back.
 struct ColumnMeta {
     FieldInfo info;
     bool nullable = true;
-    // ODBC only: the driver's description of the column, for binding parameters.
-    short odbcType = 0;
-    std::uint64_t odbcSize = 0;
-    short odbcDigits = 0;
+    std::shared_ptr<const BackendColumn> backend;   // null when the backend keeps nothing
 };
 
 // The outcome of running a statement: its first result set (if any) and what
@@ -65,6 +69,11 @@ public:
     virtual std::string parameterMarker(int i) const = 0;
     // A column name as written into a statement.
     virtual std::string quoteIdentifier(std::string_view name) const = 0;
+
+    // Asks the statement running on another thread to stop (the engine's interrupt,
+    // SQLCancel on ODBC); it then fails with the server's cancellation error. Safe
+    // from any thread; does nothing when no statement runs.
+    virtual void cancel() noexcept {}
 };
 
 }  // namespace quillmere::db

@@ -47,6 +47,10 @@ void Connection::execute(const std::string& sql) {
     backend().query(sql, result);
 }
 
+void Connection::cancel() noexcept {
+    if (Backend* b = backend_.get()) b->cancel();
+}
+
 Backend& Connection::backend() {
     if (!backend_) throw DbError::client(msg::kClosedObject);
     return *backend_;

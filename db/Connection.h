@@ -36,6 +36,15 @@ public:
     // Runs a statement that returns no rows (or whose rows are not wanted).
     void execute(const std::string& sql);
 
+    // Stops the statement that another thread runs on this connection (a record
+    // set's open, execute, a batch update) wherever it is: the embedded engine stops
+    // stepping and interpreting, ODBC sends SQLCancel and the reading of rows stops.
+    // That statement then throws the server's cancellation error (3617 "操作已被用户
+    // 取消。" on the embedded engine) and is undone like any failed one. Thread-safe;
+    // does nothing when the connection is closed or idle. The connection must not be
+    // closed while the other thread still runs.
+    void cancel() noexcept;
+
     Backend& backend();  // for Recordset; throws DbError when not open
     // The open backend, shared so that a record set can tell when its connection
     // was closed or destroyed; throws DbError when not open.

@@ -32,7 +32,7 @@ namespace quillmere::engine {
 //       (", column 'sno'" or empty); statement "DELETE" with kind "REFERENCE" for a referenced parent
 //   550 -   1205 process id   1222 -   1801 database   911 database
 //   2601 object, index, key value ("(1)")   2627 kind ("PRIMARY KEY"), constraint, object, key value
-//   2705 table, column   2714 object   2812 procedure   3609 -   3621 -
+//   2705 table, column   2714 object   2812 procedure   3609 -   3617 - (cancelled)   3621 -
 //   3701 object kind ("表"/"视图"/"过程"/"触发器"/"数据库"), object   3726 object, referencing constraint
 //   3902/3903 -   4060 database   4104 identifier   4403/4405/4406 view
 //   402 type, type, operator   8114 source type, target type   8115 source ("expression"), target type

@@ -112,6 +112,18 @@ public:
 
     // Declared columns of a table or view, in order; nullopt when there is none.
     virtual std::optional<std::vector<ResultColumn>> columns(std::string_view object) const = 0;
+
+    // Stops the batch this session is running, as a client's cancel (attention)
+    // stops one on SQL Server. Safe to call from any thread while execute() runs on
+    // another: SQLite's stepping is interrupted and the interpreter stops before its
+    // next statement or loop turn (WHILE, cursor loops, procedure and trigger
+    // bodies), also while the sink is taking rows. The batch ends with error 3617
+    // "操作已被用户取消。", which TRY...CATCH does not take; the interrupted statement
+    // is undone like a failed one. An open transaction stays open (as on the server)
+    // unless SET XACT_ABORT is ON or SQLite had to undo it with the statement (a
+    // data change interrupted inside it); @@TRANCOUNT tells which. A call while no
+    // batch runs does nothing.
+    virtual void interrupt() noexcept {}
 };
 
 }  // namespace quillmere::engine

@@ -140,6 +140,8 @@ std::vector<std::string> EmbeddedBackend::primaryKey(const std::string& table) {
     return session_->primaryKey(table);
 }
 
+void EmbeddedBackend::cancel() noexcept { session_->interrupt(); }
+
 std::string EmbeddedBackend::parameterMarker(int i) const { return "@p" + std::to_string(i + 1); }
 
 std::string EmbeddedBackend::quoteIdentifier(std::string_view name) const {

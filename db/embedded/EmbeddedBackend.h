@@ -23,6 +23,7 @@ public:
     std::vector<std::string> primaryKey(const std::string& table) override;
     std::string parameterMarker(int i) const override;
     std::string quoteIdentifier(std::string_view name) const override;
+    void cancel() noexcept override;
 
     engine::Session& session() { return *session_; }
 

@@ -2,7 +2,6 @@
 
 #include "db/ConnectionString.h"
 #include "db/odbc/OdbcCalls.h"
-#include "engine/types/Text.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -57,12 +56,35 @@ std::string toUtf8(std::u16string_view s) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        engine::types::appendUtf8(out, cp);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
     }
     return out;
 }
 
 namespace {
+
+// The driver's own description of a result column, kept for binding the
+// column's values when they are written back.
+struct OdbcColumn final : BackendColumn {
+    SQLSMALLINT type = 0;   // 0: not described (bound as text)
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+};
+
 
 SQLWCHAR* w(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
 
@@ -91,6 +113,10 @@ void collectInfo(SQLSMALLINT type, SQLHANDLE handle, std::vector<InfoMessage>* i
         info->push_back(InfoMessage{InfoMessage::Kind::Print, 0, trimmedText(d)});
 }
 
+}  // namespace
+
+namespace odbc {
+
 class Statement {
 public:
     explicit Statement(SQLHDBC dbc) {
@@ -103,6 +129,12 @@ public:
     [[noreturn]] void fail() { throw errorFrom(SQL_HANDLE_STMT, h, "ODBC 语句执行失败。"); }
     SQLHSTMT h = SQL_NULL_HSTMT;
 };
+
+}  // namespace odbc
+
+namespace {
+
+using odbc::Statement;
 
 engine::SqlType typeOf(SQLSMALLINT t, SQLULEN size, SQLSMALLINT digits) {
     using engine::TypeId;
@@ -162,8 +194,18 @@ std::string columnString(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field) {
     return toUtf8(buf);
 }
 
-// Reads the rest of the result set at h into result.
-void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResult& result, Statement& st) {
+// The error of a statement stopped by cancel(): the driver's or server's own when it
+// gave one (SQL Server's drivers: HY008; PostgreSQL: 57014), else SQL Server's 3617.
+DbError cancellation(const DbError* driver) {
+    if (driver && (driver->sqlState() == "HY008" || driver->sqlState() == "57014")) return *driver;
+    DbError e = DbError::server(3617, "操作已被用户取消。");
+    e.setSqlState("HY008");
+    return e;
+}
+
+// Reads the rest of the result set at h into result; stops when cancelled is set.
+void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResult& result, Statement& st,
+              const std::atomic<bool>& cancelled) {
     result.hasRows = true;
     result.textCells = true;
     result.columns.clear();
@@ -174,9 +216,11 @@ void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResu
         m.info.name = std::move(d.name);
         m.info.type = typeOf(d.type, d.size, d.digits);
         m.nullable = d.nullable != SQL_NO_NULLS;
-        m.odbcType = d.type;
-        m.odbcSize = d.size;
-        m.odbcDigits = d.digits;
+        auto described = std::make_shared<OdbcColumn>();
+        described->type = d.type;
+        described->size = d.size;
+        described->digits = d.digits;
+        m.backend = std::move(described);
         if (!table.empty()) {
             std::string base = columnString(h, c, SQL_DESC_BASE_COLUMN_NAME);
             if (base.empty()) base = m.info.name;
@@ -193,6 +237,7 @@ void fetchAll(SQLHSTMT h, SQLSMALLINT ncols, const std::string& table, QueryResu
     std::vector<engine::ValueView> cells(ncols);
     odbc::TextReader reader;
     for (;;) {
+        if (cancelled.load(std::memory_order_relaxed)) throw cancellation(nullptr);
         SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA) break;
         if (!SQL_SUCCEEDED(rc)) st.fail();
@@ -239,8 +284,49 @@ OdbcBackend::~OdbcBackend() {
     odbc::disconnect(link);
 }
 
+class OdbcBackend::Running {
+public:
+    Running(OdbcBackend& b, SQLHSTMT h) : b_(b) {
+        std::lock_guard lock(b_.runningMutex_);
+        b_.running_ = h;
+        b_.cancelled_ = false;
+    }
+    ~Running() {
+        std::lock_guard lock(b_.runningMutex_);
+        b_.running_ = nullptr;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // Runs body; a failure after cancel() becomes the cancellation error.
+    template <class Body>
+    void guard(Body&& body) {
+        try {
+            body();
+        } catch (const DbError& e) {
+            if (b_.cancelled_) throw cancellation(&e);
+            throw;
+        }
+    }
+
+private:
+    OdbcBackend& b_;
+};
+
+void OdbcBackend::cancel() noexcept {
+    std::lock_guard lock(runningMutex_);
+    if (!running_) return;
+    cancelled_ = true;
+    SQLCancel(static_cast<SQLHSTMT>(running_));
+}
+
 void OdbcBackend::query(const std::string& sql, QueryResult& result) {
     Statement st(static_cast<SQLHDBC>(dbc_));
+    Running running(*this, st.h);
+    running.guard([&] { queryOn(st, sql, result); });
+}
+
+void OdbcBackend::queryOn(Statement& st, const std::string& sql, QueryResult& result) {
     std::u16string text = toUtf16(sql);
     SQLRETURN rc = SQLExecDirectW(st.h, w(text), static_cast<SQLINTEGER>(text.size()));
     if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) st.fail();
@@ -254,10 +340,11 @@ void OdbcBackend::query(const std::string& sql, QueryResult& result) {
             SQLNumResultCols(st.h, &ncols);
             if (ncols > 0) {
                 if (!result.hasRows) {
-                    fetchAll(st.h, ncols, table, result, st);
+                    fetchAll(st.h, ncols, table, result, st, cancelled_);
                 } else {
                     SQLLEN fetched = 0;
-                    while (SQL_SUCCEEDED(SQLFetch(st.h))) ++fetched;
+                    while (!cancelled_ && SQL_SUCCEEDED(SQLFetch(st.h))) ++fetched;
+                    if (cancelled_) throw cancellation(nullptr);
                     result.info.push_back(InfoMessage{InfoMessage::Kind::RowsAffected, fetched, {}});
                 }
             } else {
@@ -283,6 +370,13 @@ std::int64_t OdbcBackend::write(const std::string& sql, std::vector<WriteParam>&
         if (!SQL_SUCCEEDED(SQLExecDirectW(set.h, w(on), static_cast<SQLINTEGER>(on.size())))) set.fail();
     }
     Statement st(static_cast<SQLHDBC>(dbc_));
+    Running running(*this, st.h);
+    std::int64_t count = 0;
+    running.guard([&] { count = writeOn(st, sql, params); });
+    return count;
+}
+
+std::int64_t OdbcBackend::writeOn(Statement& st, const std::string& sql, std::vector<WriteParam>& params) {
     // Buffers stay put until the statement ran: reserved up front, never grown.
     std::vector<std::u16string> texts;
     std::vector<SQLBIGINT> ints(params.size());
@@ -291,11 +385,14 @@ std::int64_t OdbcBackend::write(const std::string& sql, std::vector<WriteParam>&
     texts.reserve(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const WriteParam& p = params[i];
-        const ColumnMeta& c = *p.column;
+        // The driver's description of the column, when it came from the driver.
+        static const OdbcColumn undescribed;
+        const auto* described = dynamic_cast<const OdbcColumn*>(p.column->backend.get());
+        const OdbcColumn& c = described ? *described : undescribed;
         SQLSMALLINT cType = SQL_C_WCHAR;
         SQLPOINTER data = nullptr;
         SQLLEN bufLen = 0;
-        SQLULEN size = c.odbcSize;
+        SQLULEN size = c.size;
         texts.emplace_back();
         switch (p.value.kind) {
         case engine::ValueKind::Null:
@@ -322,10 +419,10 @@ std::int64_t OdbcBackend::write(const std::string& sql, std::vector<WriteParam>&
             if (size == 0) size = std::max<SQLULEN>(1, texts.back().size());
             break;
         }
-        SQLSMALLINT sqlType = c.odbcType ? c.odbcType : SQL_WVARCHAR;
+        SQLSMALLINT sqlType = c.type ? c.type : SQL_WVARCHAR;
         if (size == 0) size = 1;
         SQLRETURN rc = SQLBindParameter(st.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
-                                        c.odbcDigits, data, bufLen, &inds[i]);
+                                        c.digits, data, bufLen, &inds[i]);
         if (!SQL_SUCCEEDED(rc)) st.fail();
     }
     std::u16string text = toUtf16(sql);

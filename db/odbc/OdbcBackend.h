@@ -4,9 +4,15 @@
 
 #include "db/Backend.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace quillmere::db {
+
+namespace odbc {
+class Statement;
+}
 
 class OdbcBackend : public Backend {
 public:
@@ -23,9 +29,19 @@ public:
     std::vector<std::string> primaryKey(const std::string& table) override;
     std::string parameterMarker(int i) const override;
     std::string quoteIdentifier(std::string_view name) const override;
+    void cancel() noexcept override;
+
+    // The statement handle of the query or write in progress, for cancel().
+    class Running;
 
 private:
+    void queryOn(odbc::Statement& st, const std::string& sql, QueryResult& result);
+    std::int64_t writeOn(odbc::Statement& st, const std::string& sql, std::vector<WriteParam>& params);
+
     void* env_ = nullptr;
+    std::mutex runningMutex_;
+    void* running_ = nullptr;           // SQLHSTMT being executed or read; guarded by runningMutex_
+    std::atomic<bool> cancelled_{false};  // cancel() came while it ran: the reading of rows stops
     void* dbc_ = nullptr;
     std::string quote_ = "\"";
     bool sqlServer_ = false;  // the server is Microsoft SQL Server (its DBMS name)

@@ -9,7 +9,9 @@
 #include "engine/parse/Literals.h"
 #include "engine/translate/Translator.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -24,6 +26,9 @@ struct Variable {
     SqlType type;
     Value value;
 };
+
+// The largest text or binary value, and statement text, SQLite is given (bytes).
+constexpr int kMaxValueBytes = 128 * 1024 * 1024;
 
 // What a batch, procedure or trigger body runs in.
 struct Frame {
@@ -72,6 +77,12 @@ struct Cursor {
     std::size_t position = 0;
     bool open = false;
 };
+
+// Thrown when the client cancelled the batch (Session::interrupt). Not a
+// std::exception and not a RuntimeError: no statement-level handler and no TRY
+// block takes it; the savepoint guards undo their statements on the way out and
+// the outermost batch reports error 3617.
+struct Cancelled {};
 
 // A prepared SQLite statement with the translation it came from.
 struct Compiled {
@@ -123,6 +134,19 @@ public:
     std::string currentDatabase() const override { return database_; }
     std::vector<std::string> primaryKey(std::string_view table) const override;
     std::optional<std::vector<ResultColumn>> columns(std::string_view object) const override;
+    void interrupt() noexcept override;
+
+    // Throws Cancelled once when the client asked to stop the batch.
+    void checkInterrupt() {
+        if (interrupted_.load(std::memory_order_relaxed) && !cancelRaised_) {
+            cancelRaised_ = true;
+            throw Cancelled{};
+        }
+    }
+    // The outermost batch starts or ends: interrupt() acts only in between.
+    void setRunning(bool running);
+    void endBatchCancelled(ResultSink& sink);
+    static int progressCheck(void* engine);
 
     template <class Body>
     BatchStatus guardBatch(ResultSink& sink, Body&& body);
@@ -269,6 +293,13 @@ public:
 
     sqlite3_stmt* internal(const std::string& sql);
     void closeDatabase();
+
+    // Cancelling from another thread: interruptMutex_ guards db_ (against USE and
+    // close) and running_ for interrupt(); interrupted_ is read by the interpreter.
+    std::mutex interruptMutex_;
+    bool running_ = false;
+    std::atomic<bool> interrupted_{false};
+    bool cancelRaised_ = false;  // Cancelled was thrown for this request: the unwinding runs freely
 };
 
 Value columnValueOf(struct sqlite3_value* v);

@@ -67,6 +67,7 @@ void Engine::closeDatabase() {
     captureTables_.clear();
     dirtyCaptures_.clear();
     if (db_) {
+        std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -89,9 +90,16 @@ bool Engine::connect(const std::string& database, Message* error) {
         return false;
     }
     closeDatabase();
-    db_ = db;
+    {
+        std::lock_guard lock(interruptMutex_);
+        db_ = db;
+    }
     applyLockTimeout();
+    sqlite3_progress_handler(db_, 1000, &Engine::progressCheck, this);
     sqlite3_extended_result_codes(db_, 1);
+    // No value grows past this (error 701): a loop or recursion that doubles a string
+    // stops long before the process runs out of memory.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
     registerSqliteExtensions(db_);
     registerEngineFunctions(db_, &functions_);
     registerUdf(db_, this);

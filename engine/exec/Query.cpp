@@ -100,6 +100,12 @@ std::string valueText(const Value& v) {
 
 void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* table, const Compiled* plan,
                            Frame* frame) {
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        // the client cancelled the batch (interrupt() or the progress handler)
+        failureText_.clear();
+        cancelRaised_ = true;
+        throw Cancelled{};
+    }
     std::string err = !failureText_.empty() ? failureText_ : db_ ? sqlite3_errmsg(db_) : "";
     failureText_.clear();
     if (auto m = decodeSqliteError(err)) {

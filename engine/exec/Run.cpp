@@ -55,9 +55,11 @@ BatchStatus Engine::execute(std::string_view batch, std::span<const Parameter> p
         loops_ = savedLoops;
         return r;
     }
+    setRunning(true);
     ++executing_;
     BatchStatus r = executeOutermost(batch, parameters, sink);
     --executing_;
+    setRunning(false);
     return r;
 }
 
@@ -191,9 +193,11 @@ BatchStatus Engine::runPrepared(const ast::Batch& tree, const parse::Literals& l
         loops_ = savedLoops;
         return r;
     }
+    setRunning(true);
     ++executing_;
     BatchStatus r = runPreparedOutermost(tree, literals, parameters, sink, frame);
     --executing_;
+    setRunning(false);
     return r;
 }
 
@@ -205,6 +209,8 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
     loops_ = 0;
     try {
         body();
+    } catch (const Cancelled&) {
+        endBatchCancelled(sink);
     } catch (const RuntimeError& e) {
         if (e.reported) {
             resetAfterBatchError();
@@ -291,6 +297,43 @@ void Engine::emitRowCount(std::int64_t n, const Frame& f) {
     if (sink_) sink_->rowsAffected(n, !nocount_, f.nestLevel);
 }
 
+void Engine::setRunning(bool running) {
+    std::lock_guard lock(interruptMutex_);
+    running_ = running;
+    interrupted_.store(false, std::memory_order_relaxed);
+    cancelRaised_ = false;
+}
+
+void Engine::interrupt() noexcept {
+    std::lock_guard lock(interruptMutex_);
+    if (!running_) return;
+    interrupted_.store(true, std::memory_order_relaxed);
+    if (db_) sqlite3_interrupt(db_);
+}
+
+// SQLite's progress handler: a statement started just after sqlite3_interrupt()
+// (which only reaches statements already running) stops here.
+int Engine::progressCheck(void* engine) {
+    auto* e = static_cast<Engine*>(engine);
+    return e->interrupted_.load(std::memory_order_relaxed) && !e->cancelRaised_ ? 1 : 0;
+}
+
+// The client cancelled the batch: the interrupted statement has been undone on the
+// way out. A transaction the batch opened stays open, as after an attention on the
+// server, unless XACT_ABORT is ON or SQLite undid it together with the statement.
+void Engine::endBatchCancelled(ResultSink& sink) {
+    if (trancount_ > 0 && db_) {
+        if (xactAbort_ && !sqlite3_get_autocommit(db_)) execOk("ROLLBACK");
+        if (sqlite3_get_autocommit(db_)) trancount_ = 0;
+    }
+    Message m = makeError(3617);
+    m.server = options_.serverName;
+    lastError_ = m.number;
+    endBatchWithError(m, sink);
+    // a batch run from inside a sink hands the request on to the batch around it
+    if (executing_ > 1) cancelRaised_ = false;
+}
+
 void Engine::resetAfterBatchError() {
     cursors_.clear();
     caught_.clear();
@@ -324,6 +367,7 @@ Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
 }
 
 Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
+    checkInterrupt();
     bool aborts = false;
     try {
         // @@ERROR keeps the previous statement's error while this one runs (IF @@ERROR <> 0);
@@ -445,8 +489,10 @@ void Engine::prepare(Compiled& c) {
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &c.stmt,
                            nullptr) != SQLITE_OK) {
         std::string err = sqlite3_errmsg(db_);
+        const int code = sqlite3_errcode(db_);
         sqlite3_finalize(c.stmt);
         c.stmt = nullptr;
+        if (code == SQLITE_INTERRUPT) sqliteFailure(code, "", nullptr);
         if (auto m = decodeSqliteError(err)) throw RuntimeError{*m};
         if (err.find("misuse of aggregate") != std::string::npos || err.find("misuse of window") != std::string::npos)
             throw RuntimeError{qmError(147), true};
@@ -804,6 +850,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     }
     case StmtKind::While:
         while (evaluateCondition(s, 1, *s.expr, f)) {
+            checkInterrupt();
             if (++loops_ > kLoopLimit) {
                 throw RuntimeError{internalError("WHILE 循环超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
             }
@@ -1251,6 +1298,7 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     int savedTry = tryDepth_;
     BatchStatus savedStatus = status_;
     Value result;
+    bool cancelled = false;
     try {
         auto mod = moduleOf(*fn);
         const ast::Stmt& c = mod->create();
@@ -1274,6 +1322,9 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         dropTableVariables(ff);
         --udfDepth_;
         result = ff.returnScalar;
+    } catch (const Cancelled&) {
+        --udfDepth_;
+        cancelled = true;
     } catch (const RuntimeError& e) {
         --udfDepth_;
         if (!capture.error) capture.error = e.message;
@@ -1290,6 +1341,11 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     rowcount_ = savedRowcount;
     tryDepth_ = savedTry;
     status_ = savedStatus;
+    if (cancelled) {
+        // the statement calling the function stops with SQLITE_INTERRUPT: Cancelled again
+        sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+        return;
+    }
     if (capture.error) {
         raiseSqliteError(ctx, *capture.error);
         return;

@@ -78,6 +78,7 @@ constexpr Entry kCatalogue[] = {
     {2714, 16, 6, "数据库中已存在名为 '{1}' 的对象。"},
     {2812, 16, 62, "找不到存储过程 '{1}'。"},
     {3609, 16, 1, "事务在触发器中结束。批处理已中止。"},
+    {3617, 16, 1, "操作已被用户取消。"},
     {3623, 16, 1, "出现了无效的浮点操作。"},
     {3621, 0, 0, "语句已终止。"},
     {3701, 11, 5, "无法对 {1} '{2}' 执行 删除，因为它不存在，或者您没有所需的权限。"},
@@ -149,6 +150,7 @@ ErrorScope errorScope(int number) {
     switch (number) {
     case 241: case 244: case 245: case 248: case 206: case 402:
     case 217: case 1205: case 3609: case 8169: case 701: case 8623:
+    case 137:  // an undeclared variable: the server refuses the batch when it compiles it
         return ErrorScope::Batch;
     default:
         return ErrorScope::Statement;

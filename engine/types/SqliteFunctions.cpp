@@ -350,6 +350,11 @@ void fnFold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         switch (op) {
         case 'c':
+            if (acc.text.size() + r.text.size() >
+                static_cast<std::size_t>(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1))) {
+                sqlite3_result_error_toobig(ctx);
+                return;
+            }
             acc.text += r.text;
             break;
         case '+': case '-': case '*':

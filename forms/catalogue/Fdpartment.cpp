@@ -1,5 +1,6 @@
 #include "forms/catalogue/Fdpartment.h"
 
+#include "forms/common/AreaSearch.h"
 #include "forms/common/Controls.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/Mdi.h"
@@ -105,18 +106,12 @@ void Fdpartment::cmdAllShow_Click() { runSql(QStringLiteral("select * from dpart
 
 void Fdpartment::findInto(const QString& statement)
 {
-    if (!openRs(statement))
-        return;   // refused: the server's message was shown, rsstate says rs is closed
-    if (rs.recordCount() > 0) {
-        msgBox(QStringLiteral("查询结果已显示在修改区域！！"));
+    searchIntoArea(*this, statement, QStringLiteral("你所查询的信息不存在！！"), [this] {
         Text6->setText(fromDb(rs.fieldText("dpno")));
         Text7->setText(fromDb(rs.fieldText("dpname")));
         Text8->setPlainText(fromDb(rs.fieldText("dpmemo")));   // a null memo reads as empty text
         lbold->setText(fromDb(rs.fieldText("dpno")));
-    } else {
-        msgBox(QStringLiteral("你所查询的信息不存在！！"));
-    }
-    bindGrid();
+    });
 }
 
 void Fdpartment::cmdFindNo_Click()

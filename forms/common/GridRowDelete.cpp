@@ -1,8 +1,10 @@
 #include "forms/common/GridRowDelete.h"
 
+#include "forms/common/Cancellable.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/DbMessage.h"
 #include "forms/common/MessageBox.h"
+#include "forms/common/Module1.h"
 
 namespace quillmere::forms {
 
@@ -18,8 +20,10 @@ RowDelete deleteCurrentRow(db::Recordset& set, DataGrid* grid, bool state)
     }
     RowDelete outcome = RowDelete::Deleted;
     try {
-        set.deleteCurrent();
-        set.updateBatch();
+        runCancellable(Module1::cnn, grid, [&set] {
+            set.deleteCurrent();
+            set.updateBatch();
+        });
     } catch (const db::DbError& e) {
         showDbError(e);
         outcome = RowDelete::Refused;

@@ -1,6 +1,7 @@
 #include "forms/common/TaskForm.h"
 
 #include "forms/common/Module1.h"
+#include "forms/common/Cancellable.h"
 #include "forms/common/DataGrid.h"
 #include "forms/common/DateCheck.h"
 #include "forms/common/DbMessage.h"
@@ -17,6 +18,12 @@
 namespace quillmere::forms {
 
 using Module1::cnn;
+
+// Every statement of a form runs through here: the user can stop one that runs long.
+static void openOnCnn(db::Recordset& set, const std::string& statement)
+{
+    runCancellable(cnn, [&] { set.open(statement, cnn); });
+}
 
 TaskForm::TaskForm(const char* name, const QString& caption, QWidget* parent) : ChildForm(name, caption, parent) {}
 
@@ -57,7 +64,7 @@ bool TaskForm::openSet(db::Recordset& set, const QString& statement)
     try {
         if (set.isOpen())
             set.close();
-        set.open(toSql(statement), cnn);
+        openOnCnn(set, toSql(statement));
     } catch (const db::DbError& e) {
         showDbError(e);
         return false;
@@ -69,7 +76,7 @@ bool TaskForm::runSql(const QString& statement, db::Recordset& set, DataGrid* gr
 {
     closeSet(set, grid, state);
     try {
-        set.open(toSql(statement), cnn);
+        openOnCnn(set, toSql(statement));
     } catch (const db::DbError& e) {
         state = set.isOpen();
         showDbError(e);
@@ -101,6 +108,20 @@ bool TaskForm::modifySql(const QString& statement)
     if (!execSql(statement))
         return false;
     if (ownRowCount(rs) == 0) {
+        msgBox(QStringLiteral("没有找到要修改的记录！"), vbExclamation, QStringLiteral("警告"));
+        return false;
+    }
+    return true;
+}
+
+bool TaskForm::modifySql(const QString& statement, db::Recordset& set)
+{
+    if (!openSet(set, statement))
+        return false;
+    const bool changed = ownRowCount(set) != 0;
+    if (set.isOpen())
+        set.close();
+    if (!changed) {
         msgBox(QStringLiteral("没有找到要修改的记录！"), vbExclamation, QStringLiteral("警告"));
         return false;
     }
@@ -142,7 +163,7 @@ bool TaskForm::fillCombo(QComboBox* combo, const QString& statement, const QStri
         }
     } restore{combo, index, text};
     try {
-        set.open(toSql(sql), cnn);
+        openOnCnn(set, toSql(sql));
         if (!set.isOpen())
             return true;
         const std::string col = toSql(column);
@@ -165,7 +186,7 @@ std::optional<long long> TaskForm::countOf(const QString& statement)
     db::Recordset rscheck;
     sql = statement;
     try {
-        rscheck.open(toSql(sql), cnn);
+        openOnCnn(rscheck, toSql(sql));
         long long n = 0;
         if (rscheck.isOpen() && !rscheck.eof()) {
             const db::Value v = rscheck.field(0);
@@ -214,7 +235,7 @@ template <typename Change>
 static void changeGrid(DataGrid* grid, Change change)
 {
     try {
-        change();
+        runCancellable(cnn, grid, change);
     } catch (const db::DbError& e) {
         showDbError(e);
     }

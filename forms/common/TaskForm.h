@@ -57,6 +57,9 @@ public:
     // and returns false, so that the caller keeps its fields, its old-key label
     // and its check box as they were and announces nothing.
     bool modifySql(const QString& statement);
+    // The same through a record set of the form's own, for a modify that
+    // leaves rs, rsstate and the grid as they were.
+    bool modifySql(const QString& statement, db::Recordset& set);
 
     // Opens rs with sql without binding the grid (for forms that read the
     // first row before binding); sets rsstate. False when refused.

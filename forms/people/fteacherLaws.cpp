@@ -1,5 +1,6 @@
 #include "forms/people/fteacherLaws.h"
 
+#include "forms/common/AreaSearch.h"
 #include "forms/common/Controls.h"
 #include "forms/common/FieldText.h"
 #include "forms/common/Mdi.h"
@@ -94,10 +95,7 @@ void fteacherLaws::search(QLineEdit* input, const QString& empty, const QString&
         msgBox(empty);
         return;
     }
-    if (!openRs(statement))
-        return;
-    if (rs.recordCount() > 0) {
-        msgBox(QStringLiteral("查询结果已显示在修改区域！！"));
+    searchIntoArea(*this, statement, QStringLiteral("没有你所查的老师信息！！"), [this] {
         Text4->setText(fieldText(rs, QStringLiteral("tno")));
         Text5->setText(fieldText(rs, QStringLiteral("tname")));
         Text6->setText(fieldText(rs, QStringLiteral("tsex")));
@@ -106,10 +104,7 @@ void fteacherLaws::search(QLineEdit* input, const QString& empty, const QString&
         Combo1->setEditText(fieldText(rs, QStringLiteral("dpno")));
         Text10->setText(fieldText(rs, QStringLiteral("dpmaster")));
         lbold->setText(fieldText(rs, QStringLiteral("tno")));
-    } else {
-        msgBox(QStringLiteral("没有你所查的老师信息！！"));
-    }
-    bindGrid();
+    });
 }
 
 void fteacherLaws::Command1_Click()

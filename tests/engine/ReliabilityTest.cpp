@@ -203,6 +203,25 @@ TEST_F(Reliability, HugeTextsAreHandledOrRefused) {
     EXPECT_FALSE(s.errorNumbers().empty());
     EXPECT_EQ(s.allText().find("string or blob"), std::string::npos) << s.allText();
     EXPECT_EQ(scalar("select 1"), "1");
+    // a value that keeps doubling stops at the engine's bound with 701, in a loop or a recursion
+    for (const char* sql : {"declare @s varchar(max) = replicate('x', 64) while 1 = 1 set @s = @s + @s",
+                            "with r(n, s) as (select 1, cast('x' as varchar(max)) union all "
+                            "select n + 1, s + s from r where n < 40) select max(len(s)) from r"}) {
+        RecordingSink d = run(sql);
+        EXPECT_EQ(d.errorNumbers(), (std::vector<int>{701})) << sql << d.allText();
+    }
+    EXPECT_EQ(scalar("select 1"), "1");
+}
+
+TEST_F(Reliability, UndeclaredVariableEndsTheBatch) {
+    // as the server refuses such a batch when compiling it, a typo inside a loop
+    // does not turn into millions of iterations and messages
+    for (const char* sql : {"declare @i int = 0; while @i < 3 begin set @numerici = @i + 1; print @i end",
+                            "declare @v int set @v = 1 while @v < 3 begin set @v = @w + 1 end select @v",
+                            "declare @v int = 1 while @v < 3 select @v = @x"}) {
+        RecordingSink s = run(sql);
+        EXPECT_EQ(s.errorNumbers(), (std::vector<int>{137})) << sql;
+    }
 }
 
 TEST_F(Reliability, SqlitesWordingNeverReachesTheUser) {

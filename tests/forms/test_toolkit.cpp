@@ -205,6 +205,16 @@ private slots:
         digits.setCommitString(QStringLiteral("19"));
         QCoreApplication::sendEvent(&box, &digits);
         QCOMPARE(box.text(), QString("19"));
+        // So does a key whose text is beyond Latin-1 (a layout that types
+        // full-width digits or Chinese directly).
+        for (const QString& key : {QStringLiteral("２"), QStringLiteral("三")}) {
+            QTest::sendKeyEvent(QTest::Press, &box, Qt::Key_unknown, key, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, &box, Qt::Key_unknown, key, Qt::NoModifier);
+        }
+        QCOMPARE(box.text(), QString("19"));
+        QCOMPARE(boxes.count(), 7);
+        QTest::sendKeyEvent(QTest::Press, &box, Qt::Key_unknown, QStringLiteral("8"), Qt::NoModifier);
+        QCOMPARE(box.text(), QString("198"));
     }
 
     void digitFilterLetsTabAndDeleteWork()

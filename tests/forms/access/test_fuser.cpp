@@ -14,6 +14,8 @@
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/TypeText.h"
 
 #include <QAction>
@@ -53,32 +55,11 @@ class FuserTest : public QObject {
         test::typeText(role()->lineEdit(), rule);
     }
     // Edits a cell through the grid's own editor, as a user does.
-    void editCell(int row, int column, const QString& text)
-    {
-        const QModelIndex at = grid()->index(row, column);
-        form->DataGrid1->setCurrentIndex(at);
-        form->DataGrid1->edit(at);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : form->DataGrid1->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        QVERIFY(editor);
-        editor->selectAll();
-        test::typeText(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();   // the delegate closes its editor
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(cell(row, column), text);
-    }
+    void editCell(int row, int column, const QString& text) { test::typeCell(form->DataGrid1, row, column, text); }
     QString users() { return scalar("select count(*) from userSystem"); }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-    }
+    void initTestCase() { test::showMainWindow(main); }
 
     void init()
     {
@@ -108,18 +89,14 @@ private slots:
                                      {"Command5", "Frame1", "返回", {8040, 2160, 1455, 375}, green},
                                  });
         // Fields: announced by their labels, found by their names.
-        for (auto [name, label] : {std::pair{"Text1", "用户ID"}, {"Text2", "密码"}, {"Combo1", "身份"}}) {
-            QWidget* w = child<QWidget>(form, name);
-            QVERIFY2(w && w->parentWidget() == frame, name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, {{"Text1", "用户ID"}, {"Text2", "密码"}, {"Combo1", "身份"}}, why),
+                 qPrintable(why));
+        for (const char* name : {"Text1", "Text2", "Combo1"})
+            QCOMPARE(child<QWidget>(form, name)->parentWidget(), static_cast<QWidget*>(frame));
         QCOMPARE(box("Text2")->echoMode(), QLineEdit::Password);
         QCOMPARE(box("Text1")->maxLength(), 32767);
-        QStringList items;
-        for (int i = 0; i < role()->count(); ++i)
-            items << role()->itemText(i);
-        QCOMPARE(items, QStringList({"管理员", "教师", "学生", "游客"}));
+        QCOMPARE(test::comboItems(role()), QStringList({"管理员", "教师", "学生", "游客"}));
         QVERIFY(role()->isEditable());
         QCOMPARE(role()->currentText(), QString());
         QCOMPARE(form->DataGrid1->geometry(), twRect(1800, 4320, 9855, 3975));

@@ -8,7 +8,11 @@
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
+#include "tests/forms/support/FormChecks.h"
+#include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,12 +34,7 @@ class FcourseTest : public QObject {
     QLineEdit* box(const char* name) { return test::child<QLineEdit>(form, name); }
     QComboBox* combo() { return test::child<QComboBox>(form, "Combo1"); }
     DataGrid* grid() { return form->DataGrid1; }
-    void click(const char* name)
-    {
-        auto* b = test::child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     void type(QLineEdit* e, const QString& text)
     {
         e->clear();
@@ -59,27 +58,15 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FcourseTest",
-            {"insert into dpartment values ('01', '计算机系', null)",
+        test::openOnFreshDatabase(form, "Fcourse", {"insert into dpartment values ('01', '计算机系', null)",
              "insert into teacher (tno,tname,tsex,tbirthday,prof,dpno) values ('001', '李明', '男', '1970-1-1', '教授', '01')",
              "insert into teacher (tno,tname,tsex,tbirthday,prof,dpno) values ('002', '王芳', '女', '1975-5-5', '讲师', '01')",
              "insert into course values ('1', '数据库', 3, '001')",
              "insert into course values ('2', '操作系统', 4, '002')",
              "insert into student values ('0401001', '张三', '男', '1986-10-1', null, '2004')",
              "insert into score values ('0401001', '1', 80)"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("Fcourse"));
-        QVERIFY(form);
     }
-    void cleanup()
-    {
-        for (const char* name : {"Fcourse", "FMDIlogin"})
-            if (ChildForm* f = mdi::find(name))
-                f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm({"Fcourse", "FMDIlogin"}); }
 
     void layoutAsStored()
     {
@@ -126,15 +113,9 @@ private slots:
 
     void loadListsTheTeachers()
     {
-        QVERIFY(!form->rsstate);
-        QVERIFY(!form->rs.isOpen());
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
-        QStringList items;
-        for (int i = 0; i < combo()->count(); ++i)
-            items << combo()->itemText(i).trimmed();
-        QCOMPARE(items, QStringList({"001", "002"}));
+        test::checkLoadedWithBatchEdits(form);
+        QCOMPARE(test::comboItems(combo()), QStringList({"001", "002"}));
         QCOMPARE(combo()->currentText(), QString());
-        QCOMPARE(grid()->model()->rowCount(), 0);
     }
 
     void creditTakesDigitsOnly_data()
@@ -290,10 +271,7 @@ private slots:
         click("Command2");
         QCOMPARE(form->sql, QString("select * from  course "));
         QVERIFY(form->rsstate);
-        QStringList headings;
-        for (int c = 0; c < grid()->model()->columnCount(); ++c)
-            headings << grid()->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headings, QStringList({"cno", "cname", "ccredit", "tno"}));
+        QCOMPARE(test::gridHeadings(grid()), QStringList({"cno", "cname", "ccredit", "tno"}));
         QCOMPARE(test::gridRows(grid()), QStringList({"1|数据库|3|001", "2|操作系统|4|002"}));
         QVERIFY(grid()->model()->flags(grid()->model()->index(0, 1)) & Qt::ItemIsEditable);
     }
@@ -435,40 +413,9 @@ private slots:
         QVERIFY(!form->rs.hasPendingChanges());
     }
 
-    void returnClosesAndUnloads()
-    {
-        for (bool withResult : {false, true}) {
-            if (withResult)
-                click("Command2");
-            click("Command3");
-            QVERIFY(!mdi::find("Fcourse"));
-            QVERIFY(main->isVisible());
-            QApplication::processEvents();
-            form = qobject_cast<TaskForm*>(mdi::open("Fcourse"));
-            QVERIFY(!form->rsstate);
-            QCOMPARE(grid()->model()->rowCount(), 0);
-        }
-    }
+    void returnClosesAndUnloads() { test::checkReturnUnloads(form, "Command2", "Command3"); }
 
-    void opensFromItsMenuEntryAndPicture()
-    {
-        cleanup();
-        main->menuEntry("课程管理")->trigger();
-        ChildForm* f = mdi::find("Fcourse");
-        QVERIFY(f);
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        ImageBox* picture = menu->image(3);
-        QCOMPARE(picture->toolTip(), QString("课程管理"));
-        QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        f = mdi::find("Fcourse");
-        QVERIFY(f);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(f));
-    }
+    void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "课程管理", 3, "课程管理"); }
 };
 
 QM_FORMS_TEST_MAIN(FcourseTest)

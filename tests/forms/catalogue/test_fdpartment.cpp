@@ -14,6 +14,7 @@
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/TypeText.h"
 
 #include <QAction>
@@ -78,12 +79,7 @@ class FdpartmentTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(main));
-    }
+    void initTestCase() { test::showMainWindow(main); }
 
     void init()
     {
@@ -134,16 +130,16 @@ private slots:
             {"Text4", "Fdpartment", 0, "请输入系部号"}, {"Text5", "Fdpartment", 0, "请输入系部名"},
             {"Text6", "Frame3", 2, "系部号"},         {"Text7", "Frame3", 20, "系部名"},
         };
+        QList<QPair<const char*, const char*>> named = {{"Text3", "备注"}, {"Text8", "备注"}};
         for (const Field& f : fields) {
             QLineEdit* e = box(f.name);
             QVERIFY2(e, f.name);
             QCOMPARE(e->parentWidget()->objectName(), QString(f.frame));
             QCOMPARE(e->maxLength(), f.maxLength ? f.maxLength : 32767);
-            QCOMPARE(e->accessibleName(), QString::fromUtf8(f.label));
-            QCOMPARE(e->accessibleDescription(), QString(f.name));
+            named.append(qMakePair(f.name, f.label));
         }
-        QCOMPARE(memo("Text3")->accessibleName(), QString("备注"));
-        QCOMPARE(memo("Text8")->accessibleName(), QString("备注"));
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, named, why), qPrintable(why));
         QCOMPARE(memo("Text8")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(form->DataGrid1->parentWidget()->objectName(), QString("Frame3"));
         QCOMPARE(form->DataGrid1->geometry(), twRect(120, 2760, 6375, 2055));

@@ -8,7 +8,11 @@
 #include "forms/common/Mdi.h"
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
+#include "tests/forms/support/FormChecks.h"
+#include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,12 +34,7 @@ class FspecialityTest : public QObject {
     QLineEdit* box(const char* name) { return test::child<QLineEdit>(form, name); }
     QComboBox* combo() { return test::child<QComboBox>(form, "Combo1"); }
     DataGrid* grid() { return form->DataGrid1; }
-    void click(const char* name)
-    {
-        auto* b = test::child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     void type(QLineEdit* e, const QString& text)
     {
         e->clear();
@@ -58,25 +57,14 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase(
-            "FspecialityTest", {"insert into dpartment values ('01', '计算机系', null)",
+        test::openOnFreshDatabase(form, "Fspeciality", {"insert into dpartment values ('01', '计算机系', null)",
                                 "insert into dpartment values ('02', '数学系', null)",
                                 "insert into speciality values ('01001', '计算机科学与技术', '01')",
                                 "insert into speciality values ('01002', '软件工程', '01')",
                                 "insert into speciality values ('02001', '数学', '02')",
                                 "insert into student values ('0401001', '张三', '男', '1986-10-1', '01001', '2004')"});
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<TaskForm*>(mdi::open("Fspeciality"));
-        QVERIFY(form);
     }
-    void cleanup()
-    {
-        for (const char* name : {"Fspeciality", "FMDIlogin"})
-            if (ChildForm* f = mdi::find(name))
-                f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm({"Fspeciality", "FMDIlogin"}); }
 
     void layoutAsStored()
     {
@@ -115,15 +103,9 @@ private slots:
 
     void loadListsTheDepartments()
     {
-        QVERIFY(!form->rsstate);
-        QVERIFY(!form->rs.isOpen());
-        QCOMPARE(form->rs.lockType(), db::LockType::BatchOptimistic);
-        QStringList items;
-        for (int i = 0; i < combo()->count(); ++i)
-            items << combo()->itemText(i).trimmed();
-        QCOMPARE(items, QStringList({"01", "02"}));
+        test::checkLoadedWithBatchEdits(form);
+        QCOMPARE(test::comboItems(combo()), QStringList({"01", "02"}));
         QCOMPARE(combo()->currentText(), QString());
-        QCOMPARE(grid()->model()->rowCount(), 0);
     }
 
     void addShowsTheNewRow()
@@ -245,10 +227,7 @@ private slots:
         click("cmdAllShow");
         QCOMPARE(form->sql, QString("select * from speciality "));
         QVERIFY(form->rsstate);
-        QStringList headings;
-        for (int c = 0; c < grid()->model()->columnCount(); ++c)
-            headings << grid()->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headings, QStringList({"spno", "spname", "dpno"}));
+        QCOMPARE(test::gridHeadings(grid()), QStringList({"spno", "spname", "dpno"}));
         QCOMPARE(test::gridRows(grid()),
                  QStringList({"01001|计算机科学与技术|01", "01002|软件工程|01", "02001|数学|02"}));
         QVERIFY(grid()->model()->flags(grid()->model()->index(0, 1)) & Qt::ItemIsEditable);
@@ -417,40 +396,9 @@ private slots:
         QCOMPARE(specialities(), QString("2"));
     }
 
-    void returnClosesAndUnloads()
-    {
-        for (bool withResult : {false, true}) {
-            if (withResult)
-                click("cmdAllShow");
-            click("cmdBack");
-            QVERIFY(!mdi::find("Fspeciality"));
-            QVERIFY(main->isVisible());
-            QApplication::processEvents();
-            form = qobject_cast<TaskForm*>(mdi::open("Fspeciality"));
-            QVERIFY(!form->rsstate);
-            QCOMPARE(grid()->model()->rowCount(), 0);
-        }
-    }
+    void returnClosesAndUnloads() { test::checkReturnUnloads(form, "cmdAllShow", "cmdBack"); }
 
-    void opensFromItsMenuEntryAndPicture()
-    {
-        cleanup();
-        main->menuEntry("专业设置")->trigger();
-        ChildForm* f = mdi::find("Fspeciality");
-        QVERIFY(f);
-        QVERIFY(mdi::windowOf(f)->isMaximized());
-        f->unload();
-        QApplication::processEvents();
-        auto* menu = qobject_cast<FMDIlogin*>(mdi::open("FMDIlogin"));
-        QVERIFY(menu);
-        ImageBox* picture = menu->image(10);
-        QCOMPARE(picture->toolTip(), QString("专业表的设置"));
-        QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(5, 5));
-        f = mdi::find("Fspeciality");
-        QVERIFY(f);
-        QCOMPARE(main->mdiArea()->activeSubWindow(), mdi::windowOf(f));
-    }
+    void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "专业设置", 10, "专业表的设置"); }
 };
 
 QM_FORMS_TEST_MAIN(FspecialityTest)

@@ -13,6 +13,8 @@
 #include "forms/demos/Faccount.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/SchemaText.h"
 
 #include <QAction>
@@ -63,35 +65,17 @@ class FaccountTest : public QObject {
     Faccount* form = nullptr;
 
     template <class T>
-    T* w(const QString& name)
-    {
-        T* c = test::child<T>(form, name);
-        if (!c)
-            qFatal("no control %s", qPrintable(name));
-        return c;
-    }
+    T* w(const QString& name) { return test::control<T>(form, name); }
     void click(const QString& name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     // The grid's rows, "a|b|c" each, sorted (grouping leaves the order open).
     QStringList rows()
     {
-        QStringList out;
-        for (int r = 0; r < grid()->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < grid()->columnCount(); ++c)
-                cells << grid()->index(r, c).data().toString().trimmed();
-            out << cells.join('|');
-        }
+        QStringList out = test::gridRows(grid());
         out.sort();
         return out;
     }
-    QStringList headings()
-    {
-        QStringList h;
-        for (int c = 0; c < grid()->columnCount(); ++c)
-            h << grid()->headerData(c, Qt::Horizontal).toString();
-        return h;
-    }
+    QStringList headings() { return test::gridHeadings(grid()); }
     QList<QPlainTextEdit*> listings() { return form->Frame5->findChildren<QPlainTextEdit*>(); }
     QString visibleListing()
     {
@@ -107,18 +91,9 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase("FaccountTest", kFixture);
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<Faccount*>(mdi::open("Faccount"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "Faccount", kFixture);
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("Faccount"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("Faccount"); }
 
     void loadState()
     {
@@ -135,76 +110,54 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("统计"));
     }
 
-    void layout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("place");   // twips, relative to the parent
-        QTest::addColumn<QString>("back");  // a frame's or button's back colour
-        auto row = [](const char* name, const char* caption, QRect r, const char* back = "") {
-            QTest::newRow(name) << name << caption << r << back;
-        };
-        row("Label1", "存储过程的应用，统计！！", {1440, 120, 8655, 615});
-        row("Frame1", "按学生号求该学生的平均成绩", {120, 840, 9975, 1095}, "#c0ffc0");
-        row("Label2", "请输入要统计的学生学号：", {360, 480, 2175, 255});
-        row("Text1", "", {3000, 360, 3015, 375});
-        row("cmdAccountSno", "统计", {6120, 360, 1335, 375}, "#c0ffc0");
-        row("Command2", ">>", {7440, 360, 495, 375}, "#c0ffa0");
-        row("cmdnoaccount", "显示", {8160, 360, 1215, 375}, "#c0ffc0");
-        row("Command3", ">>", {9360, 360, 495, 375}, "#c0ffa0");
-        row("Frame2", "按课程号求该课程的平均成绩", {120, 2040, 9975, 1095}, "#c0ffc0");
-        row("Label5", "请输入课程号：", {840, 360, 1815, 375});
-        row("Text2", "", {3000, 360, 3015, 375});
-        row("cmdAccountCno", "统计", {6120, 360, 1335, 375}, "#c0ffc0");
-        row("Command4", ">>", {7440, 360, 495, 375}, "#c0ffa0");
-        row("cmdnoAccountCno", "显示", {8280, 360, 1095, 375}, "#c0ffc0");
-        row("Command5", ">>", {9360, 360, 495, 375}, "#c0ffa0");
-        row("Frame3", "按专业号求各学生的平均成绩", {120, 3240, 9975, 1095}, "#c0ffc0");
-        row("Label3", "请输入你要统计的专业号：", {360, 480, 2295, 375});
-        row("Text3", "", {3000, 360, 3015, 375});
-        row("cmdaccountSpno", "统计", {6120, 360, 1335, 375}, "#c0ffc0");
-        row("Command6", ">>", {7440, 360, 495, 375}, "#c0ffa0");
-        row("cmdNoaccountspno", "显示", {8280, 360, 1095, 375}, "#c0ffc0");
-        row("Command7", ">>", {9360, 360, 495, 375}, "#c0ffa0");
-        row("Frame4", "按系号求各课程的平均成绩", {120, 4200, 9975, 1095}, "#c0ffc0");
-        row("Label4", "请输入系部号", {480, 360, 2175, 375});
-        row("Text4", "", {3000, 360, 3015, 375});
-        row("cmdAccountdp", "统计", {6120, 360, 1335, 375}, "#c0ffc0");
-        row("Command8", ">>", {7440, 360, 495, 375}, "#c0ffa0");
-        row("cmdNoaccountdpno", "显示", {8280, 360, 1095, 375}, "#c0ffc0");
-        row("Command9", ">>", {9360, 360, 495, 375}, "#c0ffa0");
-        row("Command1", "返回", {6600, 5280, 3495, 615}, "#c0ffc0");
-        row("DataGrid1", "", {120, 6000, 9975, 4815});
-        row("Command10", "隐藏后台代码", {10080, 600, 1335, 375}, "#c0ffc0");
-        row("Frame5", "", {10080, 840, 5055, 9975}, "#c0ffa0");
-        row("Text5", "", {0, 120, 5055, 9855});
-        row("Text6", "", {0, 120, 5055, 9855});
-        row("Text7", "", {0, 1320, 5055, 8655});
-        row("Text8", "", {0, 1320, 5055, 8655});
-        row("Text9", "", {0, 2520, 5055, 7455});
-        row("Text10", "", {0, 2520, 5055, 7455});
-        row("Text11", "", {0, 3480, 5055, 6495});
-        row("Text12", "", {0, 3480, 5055, 6495});
-    }
+    // Every control in its frame, with its caption, place and back colour.
     void layout()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QRect, place);
-        QFETCH(QString, back);
-        QWidget* c = form->findChild<QWidget*>(name);
-        QVERIFY(c);
-        QCOMPARE(c->geometry(), twRect(place.x(), place.y(), place.width(), place.height()));
-        QCOMPARE(c->accessibleDescription(), name);
-        if (auto* b = qobject_cast<QPushButton*>(c)) {
-            QCOMPARE(b->text(), caption);
-            QVERIFY2(b->styleSheet().contains("background-color: " + back), qPrintable(b->styleSheet()));
-        } else if (auto* l = qobject_cast<QLabel*>(c)) {
-            QCOMPARE(l->text(), caption);
-        } else if (auto* f = qobject_cast<QGroupBox*>(c)) {
-            QCOMPARE(f->title(), caption);
-            QCOMPARE(f->palette().color(QPalette::Window), QColor(back));
-        }
+        const QList<test::Placed> table = {
+            {"Label1", "", "存储过程的应用，统计！！", {1440, 120, 8655, 615}},
+            {"Frame1", "", "按学生号求该学生的平均成绩", {120, 840, 9975, 1095}, 0xC0FFC0},
+            {"Label2", "Frame1", "请输入要统计的学生学号：", {360, 480, 2175, 255}},
+            {"Text1", "Frame1", "", {3000, 360, 3015, 375}},
+            {"cmdAccountSno", "Frame1", "统计", {6120, 360, 1335, 375}, 0xC0FFC0},
+            {"Command2", "Frame1", ">>", {7440, 360, 495, 375}, 0xC0FFA0},
+            {"cmdnoaccount", "Frame1", "显示", {8160, 360, 1215, 375}, 0xC0FFC0},
+            {"Command3", "Frame1", ">>", {9360, 360, 495, 375}, 0xC0FFA0},
+            {"Frame2", "", "按课程号求该课程的平均成绩", {120, 2040, 9975, 1095}, 0xC0FFC0},
+            {"Label5", "Frame2", "请输入课程号：", {840, 360, 1815, 375}},
+            {"Text2", "Frame2", "", {3000, 360, 3015, 375}},
+            {"cmdAccountCno", "Frame2", "统计", {6120, 360, 1335, 375}, 0xC0FFC0},
+            {"Command4", "Frame2", ">>", {7440, 360, 495, 375}, 0xC0FFA0},
+            {"cmdnoAccountCno", "Frame2", "显示", {8280, 360, 1095, 375}, 0xC0FFC0},
+            {"Command5", "Frame2", ">>", {9360, 360, 495, 375}, 0xC0FFA0},
+            {"Frame3", "", "按专业号求各学生的平均成绩", {120, 3240, 9975, 1095}, 0xC0FFC0},
+            {"Label3", "Frame3", "请输入你要统计的专业号：", {360, 480, 2295, 375}},
+            {"Text3", "Frame3", "", {3000, 360, 3015, 375}},
+            {"cmdaccountSpno", "Frame3", "统计", {6120, 360, 1335, 375}, 0xC0FFC0},
+            {"Command6", "Frame3", ">>", {7440, 360, 495, 375}, 0xC0FFA0},
+            {"cmdNoaccountspno", "Frame3", "显示", {8280, 360, 1095, 375}, 0xC0FFC0},
+            {"Command7", "Frame3", ">>", {9360, 360, 495, 375}, 0xC0FFA0},
+            {"Frame4", "", "按系号求各课程的平均成绩", {120, 4200, 9975, 1095}, 0xC0FFC0},
+            {"Label4", "Frame4", "请输入系部号", {480, 360, 2175, 375}},
+            {"Text4", "Frame4", "", {3000, 360, 3015, 375}},
+            {"cmdAccountdp", "Frame4", "统计", {6120, 360, 1335, 375}, 0xC0FFC0},
+            {"Command8", "Frame4", ">>", {7440, 360, 495, 375}, 0xC0FFA0},
+            {"cmdNoaccountdpno", "Frame4", "显示", {8280, 360, 1095, 375}, 0xC0FFC0},
+            {"Command9", "Frame4", ">>", {9360, 360, 495, 375}, 0xC0FFA0},
+            {"Command1", "", "返回", {6600, 5280, 3495, 615}, 0xC0FFC0},
+            {"DataGrid1", "", "", {120, 6000, 9975, 4815}},
+            {"Command10", "", "隐藏后台代码", {10080, 600, 1335, 375}, 0xC0FFC0},
+            {"Frame5", "", "", {10080, 840, 5055, 9975}, 0xC0FFA0},
+            {"Text5", "Frame5", "", {0, 120, 5055, 9855}},
+            {"Text6", "Frame5", "", {0, 120, 5055, 9855}},
+            {"Text7", "Frame5", "", {0, 1320, 5055, 8655}},
+            {"Text8", "Frame5", "", {0, 1320, 5055, 8655}},
+            {"Text9", "Frame5", "", {0, 2520, 5055, 7455}},
+            {"Text10", "Frame5", "", {0, 2520, 5055, 7455}},
+            {"Text11", "Frame5", "", {0, 3480, 5055, 6495}},
+            {"Text12", "Frame5", "", {0, 3480, 5055, 6495}},
+        };
+        QString why;
+        QVERIFY2(test::layoutMatches(form, table, why), qPrintable(why));
     }
 
     void looks()
@@ -226,10 +179,14 @@ private slots:
             QCOMPARE(t->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
         // The labels name the key boxes for assistive technology.
-        QCOMPARE(form->Text1->accessibleName(), QString("请输入要统计的学生学号"));
-        QCOMPARE(form->Text2->accessibleName(), QString("请输入课程号"));
-        QCOMPARE(form->Text3->accessibleName(), QString("请输入你要统计的专业号"));
-        QCOMPARE(form->Text4->accessibleName(), QString("请输入系部号"));
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form,
+                                           {{"Text1", "请输入要统计的学生学号"},
+                                            {"Text2", "请输入课程号"},
+                                            {"Text3", "请输入你要统计的专业号"},
+                                            {"Text4", "请输入系部号"}},
+                                           why),
+                 qPrintable(why));
     }
 
     // Each run button calls its procedure; the grid shows what the server's
@@ -485,10 +442,7 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        forms::TaskForm* f = form;
-        test::checkOpensFromMenuAndPicture(f, "成绩统计", 9);
-        form = qobject_cast<Faccount*>(f);
-        QVERIFY(form);
+        test::checkOpensFromMenuAndPicture(form, "成绩统计", 9);
     }
 };
 

@@ -14,6 +14,8 @@
 #include "forms/demos/freexamination.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
 #include "tests/forms/support/SchemaText.h"
 
 #include <QAction>
@@ -58,34 +60,12 @@ class FreexaminationTest : public QObject {
     freexamination* form = nullptr;
 
     template <class T>
-    T* w(const char* name)
-    {
-        T* c = test::child<T>(form, name);
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
+    T* w(const char* name) { return test::control<T>(form, name); }
     void click(const char* name) { QTest::mouseClick(w<QPushButton>(name), Qt::LeftButton); }
     QAbstractItemModel* left() { return form->DataGrid1->model(); }
     QAbstractItemModel* right() { return form->DataGrid2->model(); }
-    static QStringList rows(QAbstractItemModel* m)
-    {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c)
-                cells << m->index(r, c).data().toString().trimmed();
-            out << cells.join('|');
-        }
-        return out;
-    }
-    static QStringList headings(QAbstractItemModel* m)
-    {
-        QStringList h;
-        for (int c = 0; c < m->columnCount(); ++c)
-            h << m->headerData(c, Qt::Horizontal).toString();
-        return h;
-    }
+    static QStringList rows(QAbstractItemModel* m) { return test::gridRows(m); }
+    static QStringList headings(QAbstractItemModel* m) { return test::gridHeadings(m); }
     // The left grid's row of a selection.
     int rowOf(const QString& sno, const QString& cno)
     {
@@ -99,7 +79,7 @@ class FreexaminationTest : public QObject {
     {
         const int r = rowOf(sno, cno);
         QVERIFY(r >= 0);
-        QVERIFY(left()->setData(left()->index(r, 2), grade, Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, r, 2, grade));
     }
     void select(const QString& sno, const QString& cno)
     {
@@ -135,18 +115,9 @@ private slots:
 
     void init()
     {
-        const QString err = test::createDatabase("FreexaminationTest", kFixture);
-        if (!err.isEmpty())
-            QFAIL(qPrintable(err));
-        form = qobject_cast<freexamination*>(mdi::open("freexamination"));
-        QVERIFY(form);
+        test::openOnFreshDatabase(form, "freexamination", kFixture);
     }
-    void cleanup()
-    {
-        if (ChildForm* f = mdi::find("freexamination"))
-            f->unload();
-        QApplication::processEvents();
-    }
+    void cleanup() { test::unloadForm("freexamination"); }
 
     void loadState()
     {
@@ -156,13 +127,8 @@ private slots:
         QVERIFY(!form->rs1.isOpen());
         QCOMPARE(right()->rowCount(), 0);
         // Course numbers in Combo1, student numbers in Combo2, texts left empty.
-        QStringList courses, students;
-        for (int i = 0; i < form->Combo1->count(); ++i)
-            courses << form->Combo1->itemText(i);
-        for (int i = 0; i < form->Combo2->count(); ++i)
-            students << form->Combo2->itemText(i);
-        QCOMPARE(courses, QStringList({"1", "2", "3"}));
-        QCOMPARE(students, QStringList({"0401001", "0401002", "0401003"}));
+        QCOMPARE(test::comboItems(form->Combo1), QStringList({"1", "2", "3"}));
+        QCOMPARE(test::comboItems(form->Combo2), QStringList({"0401001", "0401002", "0401003"}));
         QCOMPARE(form->Combo1->currentText(), QString());
         QCOMPARE(form->Combo2->currentText(), QString());
         QCOMPARE(form->Text3->text(), QString());
@@ -174,56 +140,45 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("触发器的应用"));
     }
 
-    void layout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QRect>("place");   // twips, relative to the parent
-        QTest::newRow("Label4") << "Label4" << "触发器的应用" << QRect(600, 120, 9735, 855);
-        QTest::newRow("Frame1") << "Frame1" << "对学生选课表score的操作" << QRect(120, 1320, 10215, 2655);
-        QTest::newRow("Label1") << "Label1" << "学号" << QRect(600, 600, 735, 375);
-        QTest::newRow("Combo2") << "Combo2" << "" << QRect(1080, 510, 1695, 300);
-        QTest::newRow("Combo1") << "Combo1" << "" << QRect(4080, 510, 1455, 300);
-        QTest::newRow("Text3") << "Text3" << "" << QRect(6600, 480, 1095, 375);
-        QTest::newRow("Command7") << "Command7" << "显示学生选课记录" << QRect(360, 1200, 2295, 375);
-        QTest::newRow("Command1") << "Command1" << "增加一条学生不及格的记录" << QRect(3120, 1200, 2535, 375);
-        QTest::newRow("Command3") << "Command3" << "修改" << QRect(120, 2040, 1575, 375);
-        QTest::newRow("Command4") << "Command4" << "删除" << QRect(1800, 2040, 1455, 375);
-        QTest::newRow("Command6") << "Command6" << "取消" << QRect(3600, 2040, 1335, 375);
-        QTest::newRow("Command8") << "Command8" << "显示补考记录表信息" << QRect(6240, 2040, 1815, 375);
-        QTest::newRow("Command5") << "Command5" << "返回" << QRect(8760, 2040, 1215, 375);
-        QTest::newRow("Frame2") << "Frame2" << "学生选课表score" << QRect(120, 4200, 4575, 5655);
-        QTest::newRow("DataGrid1") << "DataGrid1" << "" << QRect(120, 240, 4335, 5295);
-        QTest::newRow("Command2") << "Command2" << "比较" << QRect(4680, 6120, 495, 495);
-        QTest::newRow("Frame3") << "Frame3" << "补考记录表reexamination" << QRect(5160, 4200, 5175, 5655);
-        QTest::newRow("DataGrid2") << "DataGrid2" << "" << QRect(120, 240, 4935, 5295);
-        QTest::newRow("Frame6") << "Frame6" << "页面代码" << QRect(10440, 1440, 4695, 735);
-        QTest::newRow("Command13") << "Command13" << "增加按钮代码" << QRect(120, 240, 1575, 375);
-        QTest::newRow("Command14") << "Command14" << "隐藏代码区" << QRect(2280, 240, 1695, 375);
-        QTest::newRow("Frame4") << "Frame4" << "触发器原代码" << QRect(10440, 2280, 4695, 735);
-        QTest::newRow("Command9") << "Command9" << "增加" << QRect(360, 240, 855, 375);
-        QTest::newRow("Command10") << "Command10" << "删除" << QRect(1560, 240, 855, 375);
-        QTest::newRow("Command11") << "Command11" << "修改1" << QRect(2640, 240, 855, 375);
-        QTest::newRow("Command12") << "Command12" << "修改2" << QRect(3600, 240, 855, 375);
-        QTest::newRow("Frame5") << "Frame5" << "" << QRect(10440, 3120, 4695, 6735);
-        for (const char* box : {"CREATEinsert", "CREATEdelete", "CREATEupdate1", "CREATEUpdate2", "textADD"})
-            QTest::newRow(box) << box << "" << QRect(0, 120, 4695, 6495);
-    }
+    // Every control in its frame, with its caption and place.
     void layout()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, caption);
-        QFETCH(QRect, place);
-        QWidget* c = form->findChild<QWidget*>(name);
-        QVERIFY(c);
-        QCOMPARE(c->geometry(), twRect(place.x(), place.y(), place.width(), place.height()));
-        if (auto* b = qobject_cast<QPushButton*>(c))
-            QCOMPARE(b->text(), caption);
-        else if (auto* l = qobject_cast<QLabel*>(c))
-            QCOMPARE(l->text(), caption);
-        else if (auto* f = qobject_cast<QGroupBox*>(c))
-            QCOMPARE(f->title(), caption);
-        QCOMPARE(c->accessibleDescription(), name);
+        const QList<test::Placed> table = {
+            {"Label4", "", "触发器的应用", {600, 120, 9735, 855}},
+            {"Frame1", "", "对学生选课表score的操作", {120, 1320, 10215, 2655}},
+            {"Label1", "Frame1", "学号", {600, 600, 735, 375}},
+            {"Combo2", "Frame1", "", {1080, 510, 1695, 300}},
+            {"Combo1", "Frame1", "", {4080, 510, 1455, 300}},
+            {"Text3", "Frame1", "", {6600, 480, 1095, 375}},
+            {"Command7", "Frame1", "显示学生选课记录", {360, 1200, 2295, 375}},
+            {"Command1", "Frame1", "增加一条学生不及格的记录", {3120, 1200, 2535, 375}},
+            {"Command3", "Frame1", "修改", {120, 2040, 1575, 375}},
+            {"Command4", "Frame1", "删除", {1800, 2040, 1455, 375}},
+            {"Command6", "Frame1", "取消", {3600, 2040, 1335, 375}},
+            {"Command8", "Frame1", "显示补考记录表信息", {6240, 2040, 1815, 375}},
+            {"Command5", "Frame1", "返回", {8760, 2040, 1215, 375}},
+            {"Frame2", "", "学生选课表score", {120, 4200, 4575, 5655}},
+            {"DataGrid1", "Frame2", "", {120, 240, 4335, 5295}},
+            {"Command2", "", "比较", {4680, 6120, 495, 495}},
+            {"Frame3", "", "补考记录表reexamination", {5160, 4200, 5175, 5655}},
+            {"DataGrid2", "Frame3", "", {120, 240, 4935, 5295}},
+            {"Frame6", "", "页面代码", {10440, 1440, 4695, 735}},
+            {"Command13", "Frame6", "增加按钮代码", {120, 240, 1575, 375}},
+            {"Command14", "Frame6", "隐藏代码区", {2280, 240, 1695, 375}},
+            {"Frame4", "", "触发器原代码", {10440, 2280, 4695, 735}},
+            {"Command9", "Frame4", "增加", {360, 240, 855, 375}},
+            {"Command10", "Frame4", "删除", {1560, 240, 855, 375}},
+            {"Command11", "Frame4", "修改1", {2640, 240, 855, 375}},
+            {"Command12", "Frame4", "修改2", {3600, 240, 855, 375}},
+            {"Frame5", "", "", {10440, 3120, 4695, 6735}},
+            {"CREATEinsert", "Frame5", "", {0, 120, 4695, 6495}},
+            {"CREATEdelete", "Frame5", "", {0, 120, 4695, 6495}},
+            {"CREATEupdate1", "Frame5", "", {0, 120, 4695, 6495}},
+            {"CREATEUpdate2", "Frame5", "", {0, 120, 4695, 6495}},
+            {"textADD", "Frame5", "", {0, 120, 4695, 6495}},
+        };
+        QString why;
+        QVERIFY2(test::layoutMatches(form, table, why), qPrintable(why));
     }
 
     void looks()
@@ -242,9 +197,9 @@ private slots:
                      QByteArray(box) == "CREATEUpdate2" ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
         }
         // The labels name the fields for assistive technology.
-        QCOMPARE(form->Combo2->accessibleName(), QString("学号"));
-        QCOMPARE(form->Combo1->accessibleName(), QString("课程号"));
-        QCOMPARE(form->Text3->accessibleName(), QString("成绩"));
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, {{"Combo2", "学号"}, {"Combo1", "课程号"}, {"Text3", "成绩"}}, why),
+                 qPrintable(why));
     }
 
     void listButtons()
@@ -465,7 +420,7 @@ private slots:
     void rightGridEditsAreNeverSent()
     {
         click("Command8");
-        QVERIFY(right()->setData(right()->index(0, 2), "9", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid2, 0, 2, "9"));
         QCOMPARE(right()->index(0, 2).data().toString(), QString("9"));
         click("Command7");
         click("Command3");
@@ -559,7 +514,7 @@ private slots:
         click("Command7");
         editGrade("0401002", "1", "75");   // would remove a notice if it were saved
         const int r = rowOf("0401001", "1");
-        QVERIFY(left()->setData(left()->index(r, column), value, Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, r, column, value));
         click("Command3");
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().title, QString("数据库错误"));
@@ -762,10 +717,7 @@ private slots:
 
     void opensFromMenuAndPicture()
     {
-        forms::TaskForm* f = form;
-        test::checkOpensFromMenuAndPicture(f, "学生补考信息", 12);
-        form = qobject_cast<freexamination*>(f);
-        QVERIFY(form);
+        test::checkOpensFromMenuAndPicture(form, "学生补考信息", 12);
     }
 };
 

@@ -1,14 +1,7 @@
-// What the student forms' tests share: the fixture rows, typing into a box by
-// name, reading the grid.
+// The rows the student forms' tests start from.
 #pragma once
 
-#include "forms/common/DataGrid.h"
-#include "tests/forms/support/FormTest.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
-
-#include <QAbstractItemModel>
-#include <QComboBox>
-#include <QLineEdit>
+#include <QStringList>
 
 namespace quillmere::test {
 
@@ -24,35 +17,6 @@ inline QStringList studentFixture()
             "insert into student values ('0401003', '张三', '女', '1988-05-20', '01001', '2006')",
             "insert into course values ('1', '数据库', 3, null)",
             "insert into score values ('0401001', '1', 55)"};
-}
-
-// Types into a box or a combo's text as a user would, replacing what it held.
-inline void typeInto(QObject* form, const char* name, const QString& text)
-{
-    QWidget* w = child<QWidget>(form, QString::fromUtf8(name));
-    QLineEdit* box = qobject_cast<QLineEdit*>(w);
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        box = c->lineEdit();
-    QVERIFY2(box, name);
-    box->clear();
-    typeText(box, text);
-}
-
-inline QStringList gridColumn(forms::DataGrid* grid, int column)
-{
-    QStringList values;
-    QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        values << m->index(r, column).data().toString().trimmed();
-    return values;
-}
-
-inline QStringList gridHeadings(forms::DataGrid* grid)
-{
-    QStringList h;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        h << grid->model()->headerData(c, Qt::Horizontal).toString();
-    return h;
 }
 
 }  // namespace quillmere::test

@@ -10,6 +10,9 @@
 #include "tests/forms/people/StudentFixture.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,26 +33,14 @@ class FStudentADDTest : public QObject {
     TaskForm* form = nullptr;
 
     template <class T = QLineEdit>
-    T* field(const char* name)
-    {
-        T* w = test::child<T>(form, QString::fromUtf8(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    T* field(const char* name) { return test::control<T>(form, QString::fromUtf8(name)); }
     QComboBox* combo(const char* name) { return field<QComboBox>(name); }
     DataGrid* grid() { return form->DataGrid1; }
     void type(const char* name, const QString& text) { test::typeInto(form, name, text); }
     QString studentCount() { return test::scalar("select count(*) from student"); }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-    }
+    void initTestCase() { test::showActiveMainWindow(main); }
 
     void init() { test::openOnFreshDatabase(form, "FStudentADD", test::studentFixture()); }
     void cleanup() { test::unloadForm("FStudentADD"); }
@@ -60,10 +51,7 @@ private slots:
         QVERIFY(!form->rs.isOpen());
         QCOMPARE(form->windowTitle(), QString("学生信息添加"));
         QCOMPARE(form->sql, QString("select spno from speciality "));
-        QStringList items;
-        for (int i = 0; i < combo("Combo1")->count(); ++i)
-            items << combo("Combo1")->itemText(i);
-        QCOMPARE(items, QStringList({"01001", "01002"}));
+        QCOMPARE(test::comboItems(combo("Combo1")), QStringList({"01001", "01002"}));
         QCOMPARE(combo("Combo1")->currentText(), QString());
         QCOMPARE(combo("Combossex")->itemText(0), QString("男"));
         QCOMPARE(combo("Combossex")->itemText(1), QString("女"));
@@ -122,15 +110,12 @@ private slots:
 
     void fieldsAreNamedByTheirLabels()
     {
-        const std::pair<const char*, const char*> fields[] = {
+        const QList<QPair<const char*, const char*>> fields = {
             {"Textsno", "学号"}, {"Textsname", "姓名"}, {"Combossex", "性别"}, {"Textsbirthday", "出生年月"},
             {"Combo1", "专业号"}, {"Textinyear", "入学年份"},
         };
-        for (auto [name, label] : fields) {
-            QWidget* w = field<QWidget>(name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString::fromUtf8(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, fields, why), qPrintable(why));
         QCOMPARE(field<QPushButton>("Command1")->accessibleDescription(), QString("Command1"));
     }
 
@@ -350,17 +335,8 @@ private slots:
 
     void returnGoesBackToTheMainWindow()
     {
-        for (bool withResult : {false, true}) {
-            if (withResult)
-                clickButton(form, "Command2");
-            clickButton(form, "Command3");
-            QVERIFY(!mdi::find("FStudentADD"));
-            QVERIFY(main->isVisible());
-            QApplication::processEvents();
-            form = qobject_cast<TaskForm*>(mdi::open("FStudentADD"));
-            QVERIFY(!form->rsstate);
-            QCOMPARE(field("Textsbirthday")->text(), QString("1986-10-1"));
-        }
+        test::checkReturnUnloads(form, "Command2", "Command3",
+                                 [this] { QCOMPARE(field("Textsbirthday")->text(), QString("1986-10-1")); });
     }
 
     void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "添加学生记录", 8); }

@@ -11,6 +11,9 @@
 #include "tests/forms/people/StudentFixture.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,13 +44,7 @@ class fStudentlawsTest : public QObject {
     TaskForm* form = nullptr;
 
     template <class T = QLineEdit>
-    T* field(const char* name)
-    {
-        T* w = test::child<T>(form, QString::fromUtf8(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    T* field(const char* name) { return test::control<T>(form, QString::fromUtf8(name)); }
     DataGrid* grid() { return form->DataGrid1; }
     QAbstractItemModel* model() { return form->DataGrid1->model(); }
     QCheckBox* check() { return field<QCheckBox>("Check1"); }
@@ -83,17 +80,11 @@ class fStudentlawsTest : public QObject {
     void edit(int r, int c, const QString& value)
     {
         grid()->setCurrentIndex(model()->index(r, c));
-        QVERIFY(model()->setData(model()->index(r, c), value, Qt::EditRole));
+        QVERIFY(test::editCell(grid(), r, c, value));
     }
 
 private slots:
-    void initTestCase()
-    {
-        main = MDIFormSMSystem::instance();
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main));
-    }
+    void initTestCase() { test::showActiveMainWindow(main); }
 
     void init() { test::openOnFreshDatabase(form, "fStudentlaws", test::studentFixture()); }
     void cleanup() { test::unloadForm("fStudentlaws"); }
@@ -191,16 +182,13 @@ private slots:
 
     void fieldsAreNamedByTheirLabels()
     {
-        const std::pair<const char*, const char*> fields[] = {
+        const QList<QPair<const char*, const char*>> fields = {
             {"Text1", "请输入你所要修改学生的学号"}, {"Text2", "请输入你所要修改学生的姓名"}, {"Text3", "入学年份从"},
             {"Text4", "至"}, {"Text5", "学号"}, {"Text6", "姓名"}, {"Text7", "性别"}, {"Text8", "出生年月"},
             {"Combo1", "专业号"}, {"Text10", "入学年份"},
         };
-        for (auto [name, label] : fields) {
-            QWidget* w = field<QWidget>(name);
-            QCOMPARE(w->accessibleName(), QString::fromUtf8(label));
-            QCOMPARE(w->accessibleDescription(), QString::fromUtf8(name));
-        }
+        QString why;
+        QVERIFY2(test::fieldsNamedByLabels(form, fields, why), qPrintable(why));
         QCOMPARE(field<QCheckBox>("Check1")->accessibleDescription(), QString("Check1"));
     }
 
@@ -692,17 +680,9 @@ private slots:
 
     void returnGoesBackToTheMainWindow()
     {
-        for (bool withResult : {false, true}) {
-            if (withResult)
-                findNumber("0401001");
-            clickButton(form, "cmdDelete1");
-            QVERIFY(!mdi::find("fStudentlaws"));
-            QVERIFY(main->isVisible());
-            QApplication::processEvents();
-            form = qobject_cast<TaskForm*>(mdi::open("fStudentlaws"));
-            QVERIFY(!form->rsstate);
-            QCOMPARE(area(), QStringList(6, QString()));
-        }
+        test::checkReturnUnloads(
+            form, [this] { findNumber("0401001"); }, "cmdDelete1",
+            [this] { QCOMPARE(area(), QStringList(6, QString())); });
     }
 
     void opensFromItsMenuEntryAndPicture() { test::checkOpensFromMenuAndPicture(form, "修改学生信息", 1); }

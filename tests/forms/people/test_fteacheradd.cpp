@@ -11,9 +11,11 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,12 +46,7 @@ class FteacherADDTest : public QObject {
     QComboBox* combo(const char* name) { return child<QComboBox>(form, name); }
     QRadioButton* option(const char* name) { return child<QRadioButton>(form, name); }
     QPlainTextEdit* listing(const char* name) { return child<QPlainTextEdit>(form, name); }
-    void click(const char* name)
-    {
-        QPushButton* b = child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     QString cell(int r, int c) { return grid()->index(r, c).data().toString(); }
     QString teachers() { return test::scalar("select count(*) from teacher"); }
@@ -91,10 +88,7 @@ private slots:
         QVERIFY(option("Option2")->isChecked());
         QCOMPARE(box("Text3")->text(), QString("1980-3-3"));
         QCOMPARE(box("Text1")->maxLength(), 3);
-        QStringList departments;
-        for (int i = 0; i < combo("Combo1")->count(); ++i)
-            departments << combo("Combo1")->itemText(i);
-        QCOMPARE(departments, QStringList({"01", "02"}));
+        QCOMPARE(test::comboItems(combo("Combo1")), QStringList({"01", "02"}));
         QCOMPARE(combo("Combo1")->currentText(), QString());
         QCOMPARE(combo("ComboTsex")->itemText(0), QString("男"));
         QCOMPARE(combo("ComboTsex")->itemText(1), QString("女"));

@@ -11,9 +11,11 @@
 #include "forms/common/MessageBox.h"
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
-#include "tests/forms/catalogue/CatalogueTest.h"
 #include "tests/forms/support/FormChecks.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Grid.h"
+#include "tests/forms/support/Layout.h"
+#include "tests/forms/support/TypeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,12 +51,7 @@ class FteacherLawsTest : public QObject {
     QComboBox* dpno() { return child<QComboBox>(form, "Combo1"); }
     QCheckBox* check() { return child<QCheckBox>(form, "Check1"); }
     QLabel* lbold() { return child<QLabel>(form, "lbold"); }
-    void click(const char* name)
-    {
-        QPushButton* b = child<QPushButton>(form, name);
-        QVERIFY2(b, name);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void click(const char* name) { test::clickButton(form, name); }
     QAbstractItemModel* grid() { return form->DataGrid1->model(); }
     QString cell(int r, int c) { return grid()->index(r, c).data().toString().trimmed(); }
 
@@ -520,25 +517,25 @@ private slots:
         QCOMPARE(form->sql, QString("select * from teacher "));
         QVERIFY(form->rsstate);
         QCOMPARE(grid()->rowCount(), 4);
-        QVERIFY(grid()->setData(grid()->index(1, 1), "赵六", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "赵六"));
         click("Command8");
         QCOMPARE(cell(1, 1), QString("李四"));
         click("Command7");
         QCOMPARE(row("T02"), QString("T02|李四|女|1987-01-02|讲师|01|0"));
 
-        QVERIFY(grid()->setData(grid()->index(1, 1), "赵六", Qt::EditRole));
-        QVERIFY(grid()->setData(grid()->index(3, 6), "1", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "赵六"));
+        QVERIFY(test::editCell(form->DataGrid1, 3, 6, "1"));
         QCOMPARE(test::scalar("select tname from teacher where tno='T02'"), QString("李四"));
         click("Command7");
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(row("T02"), QString("T02|赵六|女|1987-01-02|讲师|01|0"));
         QCOMPARE(test::scalar("select dpmaster from teacher where tno='T4'"), QString("1"));
 
-        QVERIFY(grid()->setData(grid()->index(0, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 0, 1, "lost"));
         searchNumber("T01");
         click("Command7");
         QCOMPARE(test::scalar("select tname from teacher where tno='T01'"), QString("张明"));
-        QVERIFY(grid()->setData(grid()->index(0, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 0, 1, "lost"));
         click("Command10");
         click("Command7");
         QCOMPARE(test::scalar("select tname from teacher where tno='T01'"), QString("张明"));
@@ -554,7 +551,7 @@ private slots:
         QCOMPARE(grid()->rowCount(), 4);
         // The deletion goes with the edits still pending in other rows.
         form->DataGrid1->setCurrentIndex(grid()->index(3, 1));
-        QVERIFY(grid()->setData(grid()->index(3, 1), "钱七", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 3, 1, "钱七"));
         form->DataGrid1->setCurrentIndex(grid()->index(1, 0));
         boxes.answerNext(vbYes);
         click("Command9");
@@ -584,7 +581,7 @@ private slots:
     void returnDropsPendingEdits()
     {
         click("Command10");
-        QVERIFY(grid()->setData(grid()->index(1, 1), "lost", Qt::EditRole));
+        QVERIFY(test::editCell(form->DataGrid1, 1, 1, "lost"));
         click("Command6");
         QVERIFY(!mdi::find("fteacherLaws"));
         QVERIFY(MDIFormSMSystem::instance()->isVisible());

@@ -12,6 +12,7 @@
 #include "forms/common/TaskForm.h"
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormTest.h"
+#include "tests/forms/support/Layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,21 +22,68 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <initializer_list>
 
 namespace quillmere::test {
 
+// The form's control of that name and kind; ends the test program when there
+// is none, since every later step would fail on it.
+template <class T = QWidget>
+T* control(const QObject* form, const QString& name)
+{
+    T* c = child<T>(form, name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+// The main window as the program shows it once a user has logged in, on
+// screen.
+inline void showMainWindow(MDIFormSMSystem*& main)
+{
+    main = MDIFormSMSystem::instance();
+    main->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+}
+
+// The main window shown and made the active window, as when a form's test
+// needs the keyboard focus to go where a user's would.
+inline void showActiveMainWindow(MDIFormSMSystem*& main)
+{
+    main = MDIFormSMSystem::instance();
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+}
+
+// Clicks the form's button of that name.
+inline void clickButton(const QWidget* form, const char* name)
+{
+    auto* b = form->findChild<QPushButton*>(QString::fromUtf8(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
 // A fresh database from db/schema.sql with the fixture's rows, and the named
 // form opened on it.
-inline void openOnFreshDatabase(forms::TaskForm*& form, const QString& name, const QStringList& rows)
+template <class Form>
+void openOnFreshDatabase(Form*& form, const QString& name, const QStringList& rows)
 {
     const QString err = createDatabase(name + QStringLiteral("Test"), rows);
     QVERIFY2(err.isEmpty(), qPrintable(err));
-    form = qobject_cast<forms::TaskForm*>(forms::mdi::open(name));
+    form = qobject_cast<Form*>(forms::mdi::open(name));
     QVERIFY(form);
 }
 
-// Unloads the named form if it is loaded, and lets its window go.
+// Unloads the named forms that are loaded, and lets their windows go.
+inline void unloadForm(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (forms::ChildForm* f = forms::mdi::find(QString::fromUtf8(name)))
+            f->unload();
+    QApplication::processEvents();
+}
 inline void unloadForm(const QString& name)
 {
     if (forms::ChildForm* f = forms::mdi::find(name))
@@ -54,14 +102,13 @@ struct ButtonDesign {
 
 inline void checkButtons(const QWidget* form, std::initializer_list<ButtonDesign> buttons)
 {
+    QList<Placed> table;
     for (const ButtonDesign& b : buttons) {
-        auto* w = form->findChild<QPushButton*>(QString::fromUtf8(b.name));
-        QVERIFY2(w, b.name);
-        QCOMPARE(w->parentWidget()->objectName(), QString::fromUtf8(b.parent));
-        QCOMPARE(w->text(), QString::fromUtf8(b.caption));
-        QCOMPARE(w->geometry(), forms::twRect(b.place.left, b.place.top, b.place.width, b.place.height));
-        QVERIFY2(w->styleSheet().contains(b.back.name()), b.name);
+        QVERIFY2(form->findChild<QPushButton*>(QString::fromUtf8(b.name)), b.name);
+        table.append({b.name, b.parent, b.caption, b.place, b.back.rgb() & 0xFFFFFFu});
     }
+    QString why;
+    QVERIFY2(layoutMatches(form, table, why), qPrintable(why));
 }
 
 // The title label: caption, blue, font size and weight, place.
@@ -89,9 +136,11 @@ inline void checkLoadedWithBatchEdits(forms::TaskForm* form)
 }
 
 // Unloads the form, opens it from the menu entry, then again from picture
-// `picture` of the picture menu; each time it must come up active and
-// maximized. `form` is the form as last opened.
-inline void checkOpensFromMenuAndPicture(forms::TaskForm*& form, const QString& entry, int picture)
+// `picture` of the picture menu (whose tip, when `tip` is given, must read
+// so); each time it must come up active and maximized. `form` is the form as
+// last opened.
+template <class Form>
+void checkOpensFromMenuAndPicture(Form*& form, const QString& entry, int picture, const QString& tip = {})
 {
     MDIFormSMSystem* main = MDIFormSMSystem::instance();
     const QString name = form->objectName();
@@ -106,21 +155,46 @@ inline void checkOpensFromMenuAndPicture(forms::TaskForm*& form, const QString& 
         } else {
             auto* menu = qobject_cast<FMDIlogin*>(forms::mdi::open(QStringLiteral("FMDIlogin")));
             QVERIFY(menu);
+            if (!tip.isEmpty())
+                QCOMPARE(menu->image(picture)->toolTip(), tip);
             QTest::mouseClick(menu->image(picture), Qt::LeftButton, {}, QPoint(5, 5));
         }
-        form = qobject_cast<forms::TaskForm*>(forms::mdi::find(name));
+        form = qobject_cast<Form*>(forms::mdi::find(name));
         QVERIFY(form);
         QCOMPARE(main->mdiArea()->activeSubWindow(), forms::mdi::windowOf(form));
         QVERIFY(forms::mdi::windowOf(form)->isMaximized());
     }
 }
 
-// Clicks the form's button of that name.
-inline void clickButton(const QWidget* form, const char* name)
+// The return button, first with nothing shown, then after `show` listed a
+// result: the form is unloaded, the main window stays, and the form opened
+// again starts afresh (nothing open, the grid empty, then `afresh` checks
+// the rest).
+template <class Form>
+void checkReturnUnloads(Form*& form, const std::function<void()>& show, const char* back,
+                        const std::function<void()>& afresh = {})
 {
-    auto* b = form->findChild<QPushButton*>(QString::fromUtf8(name));
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton);
+    const QString name = form->objectName();
+    for (bool withResult : {false, true}) {
+        if (withResult)
+            show();
+        clickButton(form, back);
+        QVERIFY(!forms::mdi::find(name));
+        QVERIFY(MDIFormSMSystem::instance()->isVisible());
+        QApplication::processEvents();
+        form = qobject_cast<Form*>(forms::mdi::open(name));
+        QVERIFY(form);
+        QVERIFY(!form->rsstate);
+        QCOMPARE(form->DataGrid1->model()->rowCount(), 0);
+        if (afresh)
+            afresh();
+    }
+}
+// The same, the result listed by clicking the button `show`.
+template <class Form>
+void checkReturnUnloads(Form*& form, const char* show, const char* back, const std::function<void()>& afresh = {})
+{
+    checkReturnUnloads(form, [&form, show] { clickButton(form, show); }, back, afresh);
 }
 
 }  // namespace quillmere::test

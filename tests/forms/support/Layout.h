@@ -1,19 +1,19 @@
-// Checks shared by the catalogue forms' tests: the stored layout of a form,
-// the accessible names of its fields, and reading its grid.
+// Checks of a form's design: the stored layout of its controls, and the names
+// its fields give assistive technology.
 #pragma once
 
-#include "forms/common/Controls.h"
-#include "forms/common/DataGrid.h"
 #include "forms/common/Twips.h"
 #include "tests/forms/support/FormTest.h"
 
-#include <QAbstractItemModel>
+#include <QColor>
 #include <QComboBox>
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
+#include <QString>
 
 namespace quillmere::test {
 
@@ -43,8 +43,9 @@ inline QString captionOf(const QWidget* w)
     return {};
 }
 
-// Compares every control of the table with the form; false (with the
-// difference in `why`) on the first that differs.
+// Compares every control of the table with the form (and that it describes
+// itself by its name to assistive technology); false (with the difference in
+// `why`) on the first that differs.
 inline bool layoutMatches(const QWidget* form, const QList<Placed>& table, QString& why)
 {
     for (const Placed& p : table) {
@@ -57,6 +58,10 @@ inline bool layoutMatches(const QWidget* form, const QList<Placed>& table, QStri
         const QString parent = p.parent[0] ? QString::fromUtf8(p.parent) : form->objectName();
         if (w->parentWidget()->objectName() != parent) {
             why = name + ": in " + w->parentWidget()->objectName();
+            return false;
+        }
+        if (w->accessibleDescription() != name) {
+            why = name + ": described as " + w->accessibleDescription();
             return false;
         }
         if (captionOf(w) != QString::fromUtf8(p.caption)) {
@@ -81,16 +86,6 @@ inline bool layoutMatches(const QWidget* form, const QList<Placed>& table, QStri
     return true;
 }
 
-// Types text into a box key by key, as the user would (QTest::keyClicks
-// takes Latin-1 only): each key goes through the box's key filter and length.
-inline void typeText(QWidget* box, const QString& text)
-{
-    for (const QChar ch : text) {
-        QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 // Every text box and combo box announces its label, every control its name.
 inline bool fieldsNamedByLabels(const QWidget* form, const QList<QPair<const char*, const char*>>& fields,
                                 QString& why)
@@ -103,40 +98,6 @@ inline bool fieldsNamedByLabels(const QWidget* form, const QList<QPair<const cha
         }
     }
     return true;
-}
-
-// The grid's rows as text, cells trimmed and joined by "|".
-inline QStringList gridRows(const forms::DataGrid* grid)
-{
-    QStringList rows;
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
-            cells << m->index(r, c).data().toString().trimmed();
-        rows << cells.join('|');
-    }
-    return rows;
-}
-
-// Types a cell of the grid as the user would (pending in the grid's set).
-inline bool editCell(forms::DataGrid* grid, int row, int column, const QString& text)
-{
-    QAbstractItemModel* m = grid->model();
-    return m->setData(m->index(row, column), text, Qt::EditRole);
-}
-
-// The row of the grid whose first cell is `key`, made current; -1 if none.
-inline int chooseRow(forms::DataGrid* grid, const QString& key)
-{
-    const QAbstractItemModel* m = grid->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->index(r, 0).data().toString().trimmed() == key) {
-            grid->setCurrentIndex(m->index(r, 0));
-            return r;
-        }
-    }
-    return -1;
 }
 
 }  // namespace quillmere::test

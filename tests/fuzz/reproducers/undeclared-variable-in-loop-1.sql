@@ -1,0 +1,1 @@
+declare @v int set @v = 1 while @v < 3 begin set @v = @^ + check1 end select @v
