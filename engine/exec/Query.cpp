@@ -985,15 +985,21 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
     using translate::quoteIdent;
     failureText_ = sqlite3_errmsg(db_);
     const std::string original = failureText_;
-    // the unique columns the statement sets
+    // the unique columns the statement sets, and every unique column list (true: the primary key)
     std::vector<int> keys;
+    std::vector<std::pair<std::vector<int>, bool>> uniques;
     auto addKey = [&](const std::string& name) {
         int i = table.columnIndex(name);
         if (i >= 0 && c.dml.stageSet[i] && std::find(keys.begin(), keys.end(), i) == keys.end()) keys.push_back(i);
+        return i;
     };
-    for (const auto& k : table.primaryKey) addKey(k);
-    for (const auto& u : table.uniques)
-        for (const auto& k : u) addKey(k);
+    auto addUnique = [&](const std::vector<std::string>& names, bool pk) {
+        std::vector<int> cols;
+        for (const auto& k : names) cols.push_back(addKey(k));
+        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques.emplace_back(cols, pk);
+    };
+    if (!table.primaryKey.empty()) addUnique(table.primaryKey, true);
+    for (const auto& u : table.uniques) addUnique(u, false);
     {
         sqlite3_stmt* list = nullptr;
         if (sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + quoteIdent(table.name) + ")").c_str(), -1, &list, nullptr) ==
@@ -1002,12 +1008,14 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                 if (sqlite3_column_int(list, 2) == 0) continue;
                 std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
                 sqlite3_stmt* info = nullptr;
+                std::vector<std::string> names;
                 if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + quoteIdent(ix) + ")").c_str(), -1, &info, nullptr) ==
                     SQLITE_OK)
                     while (sqlite3_step(info) == SQLITE_ROW)
                         if (const unsigned char* col = sqlite3_column_text(info, 2))
-                            addKey(reinterpret_cast<const char*>(col));
+                            names.emplace_back(reinterpret_cast<const char*>(col));
                 sqlite3_finalize(info);
+                if (!names.empty()) addUnique(names, false);
             }
         }
         sqlite3_finalize(list);
@@ -1037,6 +1045,43 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
         int src = sqlite3_step(st);
         sqlite3_finalize(st);
         if (src != SQLITE_DONE) sqliteFailure(src, action, &table);
+        // a key duplicated once every row has its final values: the statement fails untouched
+        for (const auto& [cols, pk] : uniques) {
+            bool touched = false;
+            for (int ci : cols) touched = touched || c.dml.stageSet[ci];
+            if (!touched) continue;
+            std::string xs, vs, gs, failed;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                const catalog::Column& col = table.columns[cols[i]];
+                std::string x = "x" + std::to_string(i);
+                xs += (i ? ", " : "") + quoteIdent(col.name) + " AS " + x;
+                vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+                gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
+                failed += (i ? ", " : "") + table.name + "." + col.name;
+            }
+            std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE rowid NOT IN (SELECT qm_r FROM temp." +
+                              quoteIdent(stage) + ") UNION ALL SELECT " + vs + " FROM temp." + quoteIdent(stage) +
+                              ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+            sqlite3_stmt* d = nullptr;
+            std::string key;
+            if (sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
+                StatementRow row(d, static_cast<int>(cols.size()));
+                for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+                    key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
+                key = "(" + key + ")";
+            }
+            sqlite3_finalize(d);
+            if (key.empty()) continue;
+            failureText_ = "UNIQUE constraint failed: " + failed;
+            try {
+                sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
+            } catch (RuntimeError& e) {
+                if ((e.message.number == 2627 || e.message.number == 2601) &&
+                    e.message.text.find("重复键值为") == std::string::npos)
+                    e.message.text += "重复键值为 " + key + "。";
+                throw;
+            }
+        }
         // a transient key for every row, distinct from every value the column holds or will hold
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const catalog::Column& col = table.columns[keys[k]];
@@ -1049,6 +1094,8 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                                 quoteIdent(stage) + ") - 1 + rowid"
                           : std::string("CAST(rowid AS BLOB)")));
         }
+        // the transient keys break references for a moment: foreign keys are checked after both steps
+        exec("PRAGMA defer_foreign_keys = ON");
         exec("PRAGMA ignore_check_constraints = ON");
         checksOff = true;
         std::string away = "UPDATE " + t + " SET ";
@@ -1154,6 +1201,25 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                 throw;
             }
         }
+        {
+            // references left broken when every row has its final values: the statement fails
+            std::vector<std::string> tables{table.name};
+            for (auto [child, fk] : catalog_.referencing(table.name)) tables.push_back(child->name);
+            bool broken = false;
+            for (const auto& name : tables) {
+                sqlite3_stmt* fkc = nullptr;
+                if (sqlite3_prepare_v2(db_, ("PRAGMA foreign_key_check(" + quoteIdent(name) + ")").c_str(), -1, &fkc,
+                                       nullptr) == SQLITE_OK && sqlite3_step(fkc) == SQLITE_ROW)
+                    broken = true;
+                sqlite3_finalize(fkc);
+                if (broken) break;
+            }
+            exec("PRAGMA defer_foreign_keys = OFF");
+            if (broken) {
+                failureText_ = "FOREIGN KEY constraint failed";
+                sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
+            }
+        }
         for (std::size_t i = 0; i < cascaded.size(); ++i) {
             const auto& [cins, cdel] = cascaded[i];
             exec("DELETE FROM temp." + quoteIdent(cdel) + " WHERE rowid > " + std::to_string(marks[i].second));
@@ -1166,6 +1232,7 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
     } catch (...) {
         failureText_.clear();
         if (checksOff) execOk("PRAGMA ignore_check_constraints = OFF");
+        execOk("PRAGMA defer_foreign_keys = OFF");
         rollbackSavepoint(depth);
         if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
         throw;

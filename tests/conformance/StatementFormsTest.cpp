@@ -260,6 +260,21 @@ TEST_F(Conformance, KeyUpdatesOfEveryKind) {
     });
 }
 
+// Key columns that are also foreign keys: the references hold for the final values.
+TEST_F(Conformance, KeyUpdatesOfReferencingColumns) {
+    setup({"create table co (c int primary key)", "insert co values (1), (2)",
+           "create table sc (s int, c int references co(c), primary key (s, c))",
+           "insert sc values (1, 1), (1, 2), (2, 1)"});
+    check({
+        {"update sc set c = 3 - c where s = 1; select s, c from sc order by s, c", "(2) [1,1;1,2;2,1] (3)"},
+        // a duplicate is reported as one, not as the reference its transient value breaks
+        {"update sc set c = 2 where s = 1", "E2627"},
+        {"update sc set c = c + 1 where s = 1", "E547"},
+        {"update sc set s = 3 - s where c = 1; select s, c from sc order by s, c", "(2) [1,1;1,2;2,1] (3)"},
+        {"select s, c from sc order by s, c", "[1,1;1,2;2,1] (3)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf
 
