@@ -194,6 +194,7 @@ public:
     // while a statement with cascaded triggers runs: its level, for the temporary SQLite
     // triggers that copy the rows its foreign key actions change (qm_cascade_level())
     int cascadeLevel_ = -1;
+    std::string dateFormat_;  // SET DATEFORMAT; empty: the server's default
     std::vector<std::pair<std::string, std::string>> prepareCascades(const Compiled& c, Frame& f);
     void fireCascades(const Compiled& c, const std::vector<std::pair<std::string, std::string>>& names, Frame& f);
     int cascadeLevel() const { return cascadeLevel_; }

@@ -5,6 +5,7 @@
 #include "engine/exec/Compile.h"
 #include "engine/exec/Engine.h"
 #include "engine/parse/Parser.h"
+#include "engine/types/DateTime.h"
 #include "engine/types/SqliteFunctions.h"
 
 #include <optional>
@@ -70,6 +71,7 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
     Frame& top = reused ? reused->frame : *fresh;
     top.literals = &literals;
     top.returnValue = 0;
+    types::setDateOrder(dateFormat_);  // this session's SET DATEFORMAT (sessions may share the thread)
     bool same = reused && reused->names.size() == parameters.size() && top.vars.size() == parameters.size();
     for (std::size_t i = 0; same && i < parameters.size(); ++i) same = reused->names[i] == parameters[i].name;
     if (same) {
@@ -827,6 +829,22 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
             Value v = evaluate(s, 1, *s.expr, f, &target, &t);
             lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
             applyLockTimeout();
+        }
+        if (s.name == "dateformat" && s.expr) {
+            // a word (dmy) or a variable holding one
+            std::string order;
+            if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
+                order = lex::lower(s.expr->parts[0]);
+            } else {
+                SqlType t;
+                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+                if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
+            }
+            static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+            if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
+                throw RuntimeError{qmError(2741, {order})};
+            dateFormat_ = order;
+            types::setDateOrder(dateFormat_);
         }
         if (s.name == "nocount") nocount_ = s.on;
         if (s.name == "xact_abort") xactAbort_ = s.on;

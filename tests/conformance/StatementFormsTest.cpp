@@ -331,3 +331,35 @@ TEST_F(Conformance, CollateClause) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+TEST_F(Conformance, SetDateformat) {
+    check({
+        {"set dateformat dmy; select cast('01/02/2007' as datetime)", "[2007-02-01 00:00:00.000] (1)"},
+        {"select cast('13/02/07' as datetime), cast('2007-02-13' as datetime)",
+         "[2007-02-13 00:00:00.000,2007-02-13 00:00:00.000] (1)"},
+        {"declare @d datetime = '31/12/2006'; select @d", "[2006-12-31 00:00:00.000] (1)"},
+        {"set dateformat mdy; select cast('01/02/2007' as datetime)", "[2007-01-02 00:00:00.000] (1)"},
+        {"select cast('13/02/2007' as datetime)", "E242"},
+        {"set dateformat ydm; select cast('07/13/02' as datetime)", "[2007-02-13 00:00:00.000] (1)"},
+        {"declare @f varchar(3) = 'DMY'; set dateformat @f; select cast('05/04/2007' as datetime)",
+         "[2007-04-05 00:00:00.000] (1)"},
+        {"set dateformat xyz", "E2741"},
+    });
+    // another session keeps its own
+    SessionOptions o;
+    o.dataDirectory = dir.path();
+    o.database = "Conf";
+    Message err;
+    auto other = Session::open(o, &err);
+    ASSERT_TRUE(other);
+    Recorder r;
+    other->execute("select cast('01/02/2007' as datetime)", r);
+    EXPECT_EQ(r.transcript, "[2007-01-02 00:00:00.000] (1)");
+    EXPECT_EQ(transcript("select cast('01/02/2007' as datetime)"), "[2007-02-01 00:00:00.000] (1)");
+}
+
+}  // namespace
+}  // namespace qmconf
