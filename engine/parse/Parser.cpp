@@ -886,6 +886,8 @@ private:
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
+            else if ((isKw("cross") || isKw("outer")) && isKw("apply", 1))
+                compileError(40517, {isKw("cross") ? "CROSS APPLY" : "OUTER APPLY"}, pos_);
             else if (isKw("left") || isKw("right") || isKw("full")) {
                 type = lex::lower(text(peek()));
                 ++pos_;
@@ -1013,6 +1015,7 @@ private:
             }
             return s;
         }
+        if (kw == "merge" || kw == "waitfor") compileError(40517, {kw == "merge" ? "MERGE" : "WAITFOR"}, start);
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();

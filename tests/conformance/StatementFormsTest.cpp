@@ -363,3 +363,29 @@ TEST_F(Conformance, SetDateformat) {
 
 }  // namespace
 }  // namespace qmconf
+
+namespace qmconf {
+namespace {
+
+// What the engine does not run is refused by name before anything of the batch runs.
+TEST_F(Conformance, UnsupportedStatementsNamed) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a')"});
+    const char* batches[] = {
+        "print 'x'; merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
+        "when matched then update set name = src.name;",
+        "print 'x'; select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x",
+        "print 'x'; select s.id, x.n from s outer apply (select top 1 i.id n from s i) x",
+        "print 'x'; waitfor delay '00:00:00.01'",
+    };
+    const char* names[] = {"MERGE", "CROSS APPLY", "OUTER APPLY", "WAITFOR"};
+    for (std::size_t i = 0; i < std::size(batches); ++i) {
+        Recorder r = run(batches[i]);
+        EXPECT_EQ(r.transcript, "E40517") << batches[i];
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_NE(r.messages[0].text.find(names[i]), std::string::npos) << r.messages[0].text;
+    }
+    check({{"declare @merge int = 1; select @merge as merge, name as apply from s", "[1,a] (1)"}});
+}
+
+}  // namespace
+}  // namespace qmconf
