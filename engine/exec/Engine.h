@@ -54,7 +54,7 @@ struct ReusedFrame {
 };
 
 // Caught: an error inside BEGIN TRY, on its way to the CATCH block.
-enum class Flow { Next, Break, Continue, Return, Abort, Caught };
+enum class Flow { Next, Break, Continue, Return, Abort, Caught, Goto };  // Goto: to Engine::gotoLabel_
 
 // An error that ends the current statement (or the batch, when abortBatch).
 struct RuntimeError {
@@ -92,7 +92,11 @@ struct Compiled {
     bool isDml = false;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_stmt* capture = nullptr;
+    sqlite3_stmt* variables = nullptr;  // UPDATE ... SET @v = ...: the variables' rows
     std::vector<catalog::Object*> triggers;
+    // tables the statement's foreign key actions change ('D' for a cascaded delete,
+    // 'U' for a cascaded update, SET NULL or SET DEFAULT) that have AFTER triggers for it
+    std::vector<std::pair<catalog::Object*, char>> cascades;
     bool busy = false;  // being stepped: a nested use (recursion) gets its own copy
     ~Compiled();
 };
@@ -180,11 +184,26 @@ public:
                                     const Compiled* plan = nullptr, Frame* frame = nullptr);
 
     Flow runSelect(const ast::Stmt& s, Frame& f);
+    std::int64_t assignRows(sqlite3_stmt* st, const translate::Query& q, Frame& f, int line);
     Flow runDml(const ast::Stmt& s, Frame& f);
     Flow runInsertExec(const ast::Stmt& s, Frame& f);
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);
     Flow runNested(const std::string& sql, Frame& f);
+    std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                              const std::vector<std::pair<std::string, std::string>>& cascaded);
+    std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
+    // while a statement with cascaded triggers runs: its level, for the temporary SQLite
+    // triggers that copy the rows its foreign key actions change (qm_cascade_level())
+    int cascadeLevel_ = -1;
+    std::string dateFormat_;  // SET DATEFORMAT; empty: the server's default
+    std::vector<std::pair<std::string, std::string>> prepareCascades(const Compiled& c, Frame& f);
+    void fireCascades(const Compiled& c, const std::vector<std::pair<std::string, std::string>>& names, Frame& f);
+    int cascadeLevel() const { return cascadeLevel_; }
+    Flow insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
+                    const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows, Frame& f);
+    void runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,
+                   const std::string& del, Frame& f);
     void dropTableVariables(Frame& f);  // internal T-SQL run in the current frame
     int insertExecCounter_ = 0;
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
@@ -261,6 +280,7 @@ public:
     lex::LexResult lexed_;
     parse::Literals literals_;
     std::uint64_t loops_ = 0;
+    std::string gotoLabel_;  // the label a GOTO looks for while Flow::Goto goes up
     int tryDepth_ = 0;
     std::vector<Message> caught_;  // errors being handled by CATCH blocks
     std::unordered_map<std::string, Cursor> cursors_;

@@ -36,6 +36,7 @@ namespace exec {
 Compiled::~Compiled() {
     if (stmt) sqlite3_finalize(stmt);
     if (capture) sqlite3_finalize(capture);
+    if (variables) sqlite3_finalize(variables);
 }
 
 std::filesystem::path findDatabaseFile(const std::filesystem::path& dir, const std::string& name) {

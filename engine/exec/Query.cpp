@@ -8,6 +8,7 @@
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
 
+#include <optional>
 #include <functional>
 #include <sqlite3.h>
 
@@ -101,10 +102,12 @@ void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* ta
                            Frame* frame) {
     if ((rc & 0xff) == SQLITE_INTERRUPT) {
         // the client cancelled the batch (interrupt() or the progress handler)
+        failureText_.clear();
         cancelRaised_ = true;
         throw Cancelled{};
     }
-    std::string err = db_ ? sqlite3_errmsg(db_) : "";
+    std::string err = !failureText_.empty() ? failureText_ : db_ ? sqlite3_errmsg(db_) : "";
+    failureText_.clear();
     if (auto m = decodeSqliteError(err)) {
         RuntimeError e{*m};
         e.terminated = m->number == 8152 || m->number == 515 || m->number == 547 || m->number == 2627;
@@ -329,6 +332,49 @@ void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* ta
     throw RuntimeError{sqliteError(err)};
 }
 
+// Steps a statement whose columns go to variables, row after row (the last row's
+// values stay); a variable the statement reads sees the value of the previous row.
+std::int64_t Engine::assignRows(sqlite3_stmt* st, const translate::Query& q, Frame& f, int line) {
+    std::int64_t n = 0;
+    int rc;
+    struct LiveFrame {
+        Frame*& slot;
+        Frame* saved;
+        ~LiveFrame() { slot = saved; }
+    } live{assignFrame_, assignFrame_};
+    assignFrame_ = &f;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++n;
+        for (std::size_t i = 0; i < q.assignVars.size(); ++i) {
+            Value v;
+            switch (sqlite3_column_type(st, static_cast<int>(i))) {
+            case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
+            case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
+            case SQLITE_TEXT:
+                v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
+                break;
+            case SQLITE_BLOB: {
+                const void* b = sqlite3_column_blob(st, static_cast<int>(i));
+                v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
+                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
+                break;
+            }
+            default: break;
+            }
+            try {
+                assign(f, q.assignVars[i], v, q.columns[i].type, line);
+            } catch (...) {
+                sqlite3_reset(st);
+                throw;
+            }
+        }
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+    return n;
+}
+
 Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
     if (!s.select->into.empty()) {
         // SELECT ... INTO: a new table shaped like the result, then the rows.
@@ -395,41 +441,7 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
     int rc;
     nullEliminated() = false;
     if (!c.query.assignVars.empty()) {
-        struct LiveFrame {
-            Frame*& slot;
-            Frame* saved;
-            ~LiveFrame() { slot = saved; }
-        } live{assignFrame_, assignFrame_};
-        assignFrame_ = &f;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++n;
-            for (std::size_t i = 0; i < c.query.assignVars.size(); ++i) {
-                Value v;
-                switch (sqlite3_column_type(st, static_cast<int>(i))) {
-                case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
-                case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
-                case SQLITE_TEXT:
-                    v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
-                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                    break;
-                case SQLITE_BLOB: {
-                    const void* b = sqlite3_column_blob(st, static_cast<int>(i));
-                    v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                    break;
-                }
-                default: break;
-                }
-                try {
-                    assign(f, c.query.assignVars[i], v, c.query.columns[i].type, s.line);
-                } catch (...) {
-                    sqlite3_reset(st);
-                    throw;
-                }
-            }
-        }
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        n = assignRows(st, c.query, f, s.line);
         warnIfNullsEliminated(s, f);
         rowcount_ = n;
         emitRowCount(n, f);
@@ -582,6 +594,18 @@ Flow Engine::runInsertExec(const ast::Stmt& s, Frame& f) {
         emitRowCount(0, f);
         return Flow::Next;
     }
+    return insertRows(s.target, s.columns, catcher.columns, catcher.rows, f);
+}
+
+// Inserts rows held in memory into a table (or table variable) as INSERT ... SELECT
+// would: through a temporary table of their own types, with the usual conversions.
+Flow Engine::insertRows(const std::vector<std::string>& target, const std::vector<std::string>& targetColumns,
+                        const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows,
+                        Frame& f) {
+    struct {
+        std::vector<ResultColumn> columns;
+        const std::vector<std::vector<Value>>& rows;
+    } catcher{rowColumns, rows};
     std::string temp = "#qm_insert_exec_" + std::to_string(++insertExecCounter_);
     std::string create = "CREATE TABLE [" + temp + "] (";
     for (std::size_t i = 0; i < catcher.columns.size(); ++i)
@@ -626,13 +650,14 @@ Flow Engine::runInsertExec(const ast::Stmt& s, Frame& f) {
     }
     sqlite3_finalize(ins);
     std::string columns;
-    if (!s.columns.empty()) {
-        std::vector<std::string> cols = s.columns;
+    if (!targetColumns.empty()) {
+        std::vector<std::string> cols = targetColumns;
         columns = " (";
         for (std::size_t i = 0; i < cols.size(); ++i) columns += (i ? ", " : "") + bracketed({cols[i]});
         columns += ")";
     }
-    return runNested("INSERT INTO " + bracketed(s.target) + columns + " SELECT * FROM [" + temp + "]", f);
+    std::string into = target.size() == 1 && !target[0].empty() && target[0][0] == '@' ? target[0] : bracketed(target);
+    return runNested("INSERT INTO " + into + columns + " SELECT * FROM [" + temp + "]", f);
 }
 
 bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
@@ -749,7 +774,22 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         c.dml = build(false);
         c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
         // triggers and a view's CHECK OPTION look at the changed rows
-        if (!c.triggers.empty() || !c.dml.checkView.empty()) c.dml = build(true);
+        if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
+        if (c.dml.action != 'I') {
+            // the tables its foreign key actions reach, through every level
+            std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
+            for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
+                auto [parent, act] = reached[i];
+                for (auto [child, fk] : catalog_.referencing(parent->name)) {
+                    const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
+                    if (rule.empty() || rule == "no action") continue;
+                    std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
+                    if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
+                }
+            }
+            for (std::size_t i = 1; i < reached.size(); ++i)
+                if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
+        }
     });
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
@@ -757,12 +797,29 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     ++functions_.statementGeneration;
     // A single SQLite statement is atomic by itself; with triggers the statement
     // and its triggers are held together by a savepoint.
-    const bool guarded = c.dml.capture;
+    const bool guarded = c.dml.capture || !c.cascades.empty();
+    // SQLite checks keys row by row; the server at the end of the statement
+    auto keyCheckedAtEnd = [&](int rc) {
+        return c.dml.action == 'U' && !c.dml.stage.sql.empty() &&
+               (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE);
+    };
     int depth = guarded ? ++savepointDepth_ : savepointDepth_;
     std::int64_t n = 0;
     nullEliminated() = false;
     try {
         if (guarded) savepoint(depth);
+        std::vector<std::pair<std::string, std::string>> cascaded;
+        if (!c.cascades.empty()) cascaded = prepareCascades(c, f);
+        struct CascadeLevel {
+            int& slot;
+            int saved;
+            ~CascadeLevel() { slot = saved; }
+        } cascading{cascadeLevel_, cascadeLevel_};
+        cascadeLevel_ = c.cascades.empty() ? -1 : f.nestLevel;
+        if (c.variables) {
+            bind(c.variables, c.dml.variables, f);
+            assignRows(c.variables, c.dml.variables, f, s.line);
+        }
         std::string ins, del;
         int rc;
         if (c.dml.capture) {
@@ -788,15 +845,22 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 ++n;
             }
             sqlite3_reset(c.stmt);
-            if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
+            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) {
+                // the rows copied before SQLite stopped are not the statement's
+                exec("DELETE FROM temp." + translate::quoteIdent(ins));
+                n = stagedUpdate(c, table, f, ins, rc, cascaded);
+            } else if (rc != SQLITE_DONE) {
+                sqliteFailure(rc, action, &table, &c, &f);
+            }
         } else {
             // Variables' text is bound in place: every run binds all parameters again before
             // stepping, so what stays bound after the run is never read.
             bind(c.stmt, c.dml.main, f, true);
             rc = sqlite3_step(c.stmt);
             sqlite3_reset(c.stmt);
-            if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
-            n = sqlite3_changes64(db_);
+            if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) n = stagedUpdate(c, table, f, {}, rc, cascaded);
+            else if (rc != SQLITE_DONE) sqliteFailure(rc, action, &table, &c, &f);
+            else n = sqlite3_changes64(db_);
         }
         rowcount_ = n;
         if (!c.dml.checkView.empty() && c.dml.action != 'D') {
@@ -812,7 +876,10 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 throw e;
             }
         }
+        cascadeLevel_ = -1;
+        if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
+        if (!c.cascades.empty()) fireCascades(c, cascaded, f);
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
         if (guarded) {
@@ -828,6 +895,402 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     rowcount_ = n;
     emitRowCount(n, f);
     return Flow::Next;
+}
+
+namespace {
+
+// Passes everything on except row counts (those of statements run on the side).
+class CountlessSink final : public ResultSink {
+public:
+    explicit CountlessSink(ResultSink* next) : next_(next) {}
+    void beginResultSet(const std::vector<ResultColumn>& c) override { next_->beginResultSet(c); }
+    void row(const RowView& r) override { next_->row(r); }
+    void endResultSet() override { next_->endResultSet(); }
+    void rowsAffected(std::int64_t, bool, int) override {}
+    // The first error is kept for the statement that ran this one to report as its own.
+    void message(const Message& m) override {
+        if (m.isError()) {
+            if (!error) error = m;
+            return;
+        }
+        if (m.number == 3621) {
+            terminated = true;
+            return;
+        }
+        next_->message(m);
+    }
+    std::optional<Message> error;
+    bool terminated = false;
+
+private:
+    ResultSink* next_;
+};
+
+}  // namespace
+
+void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,
+                       const std::string& del, Frame& f) {
+    translate::TriggerTables tt;
+    tt.table = &table;
+    tt.inserted = ins;
+    tt.deleted = del;
+    // the capture tables are named by nesting level: one plan per level
+    Compiled& c = compile(s, 200 + std::min(f.nestLevel, 40), f, [&](Compiled& x) {
+        translate::Environment env = environment(f);
+        env.trigger = &tt;
+        translate::Translator tr(env);
+        x.query = tr.output(s, action);
+    });
+    BusyGuard busy(c);
+    bind(c.stmt, c.query, f);
+    const int width = static_cast<int>(c.query.columns.size());
+    StatementRow row(c.stmt, width);
+    int rc;
+    if (s.outputInto.empty()) {
+        sink_->beginResultSet(c.query.columns);
+        while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) sink_->row(row);
+        sink_->endResultSet();
+        sqlite3_reset(c.stmt);
+        if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        return;
+    }
+    std::vector<std::vector<Value>> rows;
+    while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+        std::vector<Value> r;
+        r.reserve(static_cast<std::size_t>(width));
+        for (int i = 0; i < width; ++i) r.push_back(Value::from(row.cell(i)));
+        rows.push_back(std::move(r));
+    }
+    sqlite3_reset(c.stmt);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+    CountlessSink quiet(sink_);
+    ResultSink* saved = sink_;
+    sink_ = &quiet;
+    Flow fl;
+    try {
+        fl = insertRows(s.outputInto, s.outputColumns, c.query.columns, rows, f);
+    } catch (...) {
+        sink_ = saved;
+        throw;
+    }
+    sink_ = saved;
+    if (quiet.error) {
+        // the statement is undone with the rows it could not hand on
+        RuntimeError e{*quiet.error, fl == Flow::Abort};
+        e.message.line = s.line;
+        e.terminated = quiet.terminated;
+        throw e;
+    }
+    if (fl == Flow::Abort) throw RuntimeError{qmError(3621), true};
+}
+
+// An UPDATE whose new keys collide with rows it has yet to change: the server checks
+// uniqueness when the statement ends. The rows' final values go to a stage table; the
+// key columns the statement sets are first moved out of the way (below every value of
+// an integer column, or to a blob, which equals no number or text; CHECK constraints
+// are not looked at for these transient values), then every row takes its final
+// values. A key still duplicated at the end is 2627 (or 2601) with the value.
+// Returns the number of rows changed; ins, when not empty, receives them for triggers.
+std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
+    using translate::quoteIdent;
+    failureText_ = sqlite3_errmsg(db_);
+    const std::string original = failureText_;
+    // the unique columns the statement sets, and every unique column list (true: the primary key)
+    std::vector<int> keys;
+    std::vector<std::pair<std::vector<int>, bool>> uniques;
+    auto addKey = [&](const std::string& name) {
+        int i = table.columnIndex(name);
+        if (i >= 0 && c.dml.stageSet[i] && std::find(keys.begin(), keys.end(), i) == keys.end()) keys.push_back(i);
+        return i;
+    };
+    auto addUnique = [&](const std::vector<std::string>& names, bool pk) {
+        std::vector<int> cols;
+        for (const auto& k : names) cols.push_back(addKey(k));
+        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques.emplace_back(cols, pk);
+    };
+    if (!table.primaryKey.empty()) addUnique(table.primaryKey, true);
+    for (const auto& u : table.uniques) addUnique(u, false);
+    {
+        sqlite3_stmt* list = nullptr;
+        if (sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + quoteIdent(table.name) + ")").c_str(), -1, &list, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW) {
+                if (sqlite3_column_int(list, 2) == 0) continue;
+                std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+                sqlite3_stmt* info = nullptr;
+                std::vector<std::string> names;
+                if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + quoteIdent(ix) + ")").c_str(), -1, &info, nullptr) ==
+                    SQLITE_OK)
+                    while (sqlite3_step(info) == SQLITE_ROW)
+                        if (const unsigned char* col = sqlite3_column_text(info, 2))
+                            names.emplace_back(reinterpret_cast<const char*>(col));
+                sqlite3_finalize(info);
+                if (!names.empty()) addUnique(names, false);
+            }
+        }
+        sqlite3_finalize(list);
+    }
+    const char* action = "UPDATE";
+    failureText_ = original;
+    if (keys.empty()) sqliteFailure(rc, action, &table, &c, &f);
+    failureText_.clear();
+    const std::string stage = "qm_stage_" + std::to_string(f.nestLevel);
+    const std::string t = quoteIdent(table.name);
+    auto p = [&](std::size_t k) { return "qm_p" + std::to_string(k); };
+    std::int64_t n = 0;
+    int depth = ++savepointDepth_;
+    bool checksOff = false;
+    try {
+        savepoint(depth);
+        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        translate::Query q = c.dml.stage;
+        q.sql = "CREATE TEMP TABLE " + quoteIdent(stage) + " AS " + q.sql;
+        translate::numberParamsInOrder(q);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            sqliteFailure(SQLITE_ERROR, action, &table);
+        }
+        bind(st, q, f);
+        int src = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (src != SQLITE_DONE) sqliteFailure(src, action, &table);
+        // a key duplicated once every row has its final values: the statement fails untouched
+        for (const auto& [cols, pk] : uniques) {
+            bool touched = false;
+            for (int ci : cols) touched = touched || c.dml.stageSet[ci];
+            if (!touched) continue;
+            std::string xs, vs, gs, failed;
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                const catalog::Column& col = table.columns[cols[i]];
+                std::string x = "x" + std::to_string(i);
+                xs += (i ? ", " : "") + quoteIdent(col.name) + " AS " + x;
+                vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+                gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
+                failed += (i ? ", " : "") + table.name + "." + col.name;
+            }
+            std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE rowid NOT IN (SELECT qm_r FROM temp." +
+                              quoteIdent(stage) + ") UNION ALL SELECT " + vs + " FROM temp." + quoteIdent(stage) +
+                              ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+            sqlite3_stmt* d = nullptr;
+            std::string key;
+            if (sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
+                StatementRow row(d, static_cast<int>(cols.size()));
+                for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+                    key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
+                key = "(" + key + ")";
+            }
+            sqlite3_finalize(d);
+            if (key.empty()) continue;
+            failureText_ = "UNIQUE constraint failed: " + failed;
+            try {
+                sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
+            } catch (RuntimeError& e) {
+                if ((e.message.number == 2627 || e.message.number == 2601) &&
+                    e.message.text.find("重复键值为") == std::string::npos)
+                    e.message.text += "重复键值为 " + key + "。";
+                throw;
+            }
+        }
+        // a transient key for every row, distinct from every value the column holds or will hold
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const catalog::Column& col = table.columns[keys[k]];
+            std::string v = "qm_v" + std::to_string(keys[k]);
+            bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
+            exec("ALTER TABLE temp." + quoteIdent(stage) + " ADD COLUMN " + p(k));
+            exec("UPDATE temp." + quoteIdent(stage) + " SET " + p(k) + " = " +
+                 (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t +
+                                " UNION ALL SELECT min(" + v + ") FROM temp." + quoteIdent(stage) + ")) - (SELECT count(*) FROM temp." +
+                                quoteIdent(stage) + ") - 1 + rowid"
+                          : std::string("CAST(rowid AS BLOB)")));
+        }
+        // the transient keys break references for a moment: foreign keys are checked after both steps
+        exec("PRAGMA defer_foreign_keys = ON");
+        exec("PRAGMA ignore_check_constraints = ON");
+        checksOff = true;
+        std::string away = "UPDATE " + t + " SET ";
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            away += (k ? ", " : "") + quoteIdent(table.columns[keys[k]].name) + " = (SELECT " + p(k) + " FROM temp." +
+                    quoteIdent(stage) + " WHERE qm_r = " + t + ".rowid)";
+        away += " WHERE rowid IN (SELECT qm_r FROM temp." + quoteIdent(stage) + ")";
+        std::string err;
+        if (!execOk(away, &err)) {
+            failureText_ = err;
+            sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
+        }
+        exec("PRAGMA ignore_check_constraints = OFF");
+        checksOff = false;
+        // rows foreign key actions change in both steps: their state before the first and
+        // after the second (the transient one in between is no row's)
+        std::vector<std::pair<std::int64_t, std::int64_t>> marks;
+        auto maxRowid = [&](const std::string& capture) {
+            sqlite3_stmt* m = internal("SELECT ifnull(max(rowid), 0) FROM temp." + quoteIdent(capture));
+            std::int64_t r = m && sqlite3_step(m) == SQLITE_ROW ? sqlite3_column_int64(m, 0) : 0;
+            if (m) sqlite3_reset(m);
+            return r;
+        };
+        for (const auto& [cins, cdel] : cascaded) marks.emplace_back(maxRowid(cins), maxRowid(cdel));
+        // every row takes its final values
+        const std::string& k0 = table.columns[keys[0]].name;
+        std::string fin = "UPDATE " + t + " SET ";
+        bool first = true;
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (!c.dml.stageSet[i]) continue;
+            fin += (first ? "" : ", ") + quoteIdent(table.columns[i].name) + " = s.qm_v" + std::to_string(i);
+            first = false;
+        }
+        fin += " FROM temp." + quoteIdent(stage) + " AS s WHERE " + t + "." + quoteIdent(k0) + " = s." + p(0);
+        if (!ins.empty()) {
+            fin += " RETURNING ";
+            for (const auto& col : table.columns) fin += quoteIdent(col.name) + ", ";
+            fin += "rowid";
+        }
+        sqlite3_stmt* up = nullptr;
+        if (sqlite3_prepare_v2(db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(up);
+            sqliteFailure(SQLITE_ERROR, action, &table);
+        }
+        const int width = static_cast<int>(table.columns.size()) + 1;
+        std::string placeholders;
+        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+        sqlite3_stmt* toIns = ins.empty() ? nullptr
+                                          : internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
+        int urc;
+        while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
+            if (toIns) copyRow(up, toIns, width);
+            ++n;
+        }
+        if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(db_);
+        std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+        int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(db_);
+        sqlite3_finalize(up);
+        if (uext != SQLITE_DONE) {
+            // a key still duplicated when every row has its final values: which value
+            std::string key;
+            auto at = uerr.find("failed: ");
+            if ((uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE) && at != std::string::npos) {
+                std::vector<int> cols;
+                std::string list = uerr.substr(at + 8);
+                for (std::size_t b = 0; b < list.size();) {
+                    std::size_t e = list.find(", ", b);
+                    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+                    auto dot = item.find('.');
+                    int ci = table.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
+                    if (ci >= 0) cols.push_back(ci);
+                    if (e == std::string::npos) break;
+                    b = e + 2;
+                }
+                std::string xs, vs, gs;
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    const catalog::Column& col = table.columns[cols[i]];
+                    std::string coll = col.type.isCharacter() ? " COLLATE TSQL_CI" : "";
+                    xs += (i ? ", " : "") + quoteIdent(col.name) + " AS x" + std::to_string(i);
+                    vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+                    gs += (i ? ", " : "") + std::string("x") + std::to_string(i) + coll;
+                }
+                std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE " + quoteIdent(k0) +
+                                  " NOT IN (SELECT " + p(0) + " FROM temp." + quoteIdent(stage) + ") UNION ALL SELECT " + vs +
+                                  " FROM temp." + quoteIdent(stage) + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+                sqlite3_stmt* d = nullptr;
+                if (!cols.empty() && sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK &&
+                    sqlite3_step(d) == SQLITE_ROW) {
+                    StatementRow row(d, static_cast<int>(cols.size()));
+                    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+                        key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
+                    key = "(" + key + ")";
+                }
+                sqlite3_finalize(d);
+            }
+            failureText_ = uerr;
+            try {
+                sqliteFailure(uext, action, &table);
+            } catch (RuntimeError& e) {
+                if (!key.empty() && (e.message.number == 2627 || e.message.number == 2601) &&
+                    e.message.text.find("重复键值为") == std::string::npos)
+                    e.message.text += "重复键值为 " + key + "。";
+                throw;
+            }
+        }
+        {
+            // references left broken when every row has its final values: the statement fails
+            std::vector<std::string> tables{table.name};
+            for (auto [child, fk] : catalog_.referencing(table.name)) tables.push_back(child->name);
+            bool broken = false;
+            for (const auto& name : tables) {
+                sqlite3_stmt* fkc = nullptr;
+                if (sqlite3_prepare_v2(db_, ("PRAGMA foreign_key_check(" + quoteIdent(name) + ")").c_str(), -1, &fkc,
+                                       nullptr) == SQLITE_OK && sqlite3_step(fkc) == SQLITE_ROW)
+                    broken = true;
+                sqlite3_finalize(fkc);
+                if (broken) break;
+            }
+            exec("PRAGMA defer_foreign_keys = OFF");
+            if (broken) {
+                failureText_ = "FOREIGN KEY constraint failed";
+                sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
+            }
+        }
+        for (std::size_t i = 0; i < cascaded.size(); ++i) {
+            const auto& [cins, cdel] = cascaded[i];
+            exec("DELETE FROM temp." + quoteIdent(cdel) + " WHERE rowid > " + std::to_string(marks[i].second));
+            exec("DELETE FROM temp." + quoteIdent(cins) + " WHERE rowid <= " + std::to_string(marks[i].first) +
+                 " AND qm_rowid IN (SELECT qm_rowid FROM temp." + quoteIdent(cins) + " WHERE rowid > " +
+                 std::to_string(marks[i].first) + ")");
+        }
+        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        releaseSavepoint(depth);
+    } catch (...) {
+        failureText_.clear();
+        if (checksOff) execOk("PRAGMA ignore_check_constraints = OFF");
+        execOk("PRAGMA defer_foreign_keys = OFF");
+        rollbackSavepoint(depth);
+        if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
+        throw;
+    }
+    --savepointDepth_;
+    return n;
+}
+
+// The rows foreign key actions change are copied by temporary SQLite triggers on
+// the tables reached (SQLite runs the actions inside the statement) into capture
+// tables of their own, while cascadeLevel_ is the statement's level. Returns the
+// capture tables (inserted, deleted) of each table of c.cascades.
+std::vector<std::pair<std::string, std::string>> Engine::prepareCascades(const Compiled& c, Frame& f) {
+    using translate::quoteIdent;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (auto [table, act] : c.cascades) {
+        std::string ins = captureTable('I', 200 + f.nestLevel, *table);
+        std::string del = captureTable('D', 200 + f.nestLevel, *table);
+        std::string oldRow = "(", newRow = "(";
+        for (const auto& col : table->columns) {
+            oldRow += "OLD." + quoteIdent(col.name) + ", ";
+            newRow += "NEW." + quoteIdent(col.name) + ", ";
+        }
+        oldRow += "OLD.rowid)";
+        newRow += "NEW.rowid)";
+        std::string sql = "CREATE TEMP TRIGGER IF NOT EXISTS " + quoteIdent("qm_cascade_" + std::string(1, act) + "_" + del) +
+                          " AFTER " + (act == 'D' ? "DELETE" : "UPDATE") + " ON main." + quoteIdent(table->name) +
+                          " WHEN qm_cascade_level() = " + std::to_string(f.nestLevel) + " BEGIN INSERT INTO " +
+                          quoteIdent(del) + " VALUES " + oldRow + ";";
+        if (act == 'U') sql += " INSERT INTO " + quoteIdent(ins) + " VALUES " + newRow + ";";
+        exec(sql + " END");
+        dirtyCaptures_.insert(ins);
+        dirtyCaptures_.insert(del);
+        names.emplace_back(ins, del);
+    }
+    return names;
+}
+
+void Engine::fireCascades(const Compiled& c, const std::vector<std::pair<std::string, std::string>>& names, Frame& f) {
+    for (std::size_t i = 0; i < c.cascades.size() && i < names.size(); ++i) {
+        auto [table, act] = c.cascades[i];
+        sqlite3_stmt* any = internal("SELECT 1 FROM temp." + translate::quoteIdent(names[i].second) + " LIMIT 1");
+        bool rows = any && sqlite3_step(any) == SQLITE_ROW;
+        if (any) sqlite3_reset(any);
+        if (!rows) continue;  // the action changed none of its rows: its triggers do not run
+        fireTriggers(*table, act, f, names[i].first, names[i].second);
+    }
 }
 
 void Engine::afterTriggerBody() {

@@ -2,8 +2,10 @@
 #include "engine/Convert.h"
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
+#include "engine/exec/Compile.h"
 #include "engine/exec/Engine.h"
 #include "engine/parse/Parser.h"
+#include "engine/types/DateTime.h"
 #include "engine/types/SqliteFunctions.h"
 
 #include <optional>
@@ -69,6 +71,7 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
     Frame& top = reused ? reused->frame : *fresh;
     top.literals = &literals;
     top.returnValue = 0;
+    types::setDateOrder(dateFormat_);  // this session's SET DATEFORMAT (sessions may share the thread)
     bool same = reused && reused->names.size() == parameters.size() && top.vars.size() == parameters.size();
     for (std::size_t i = 0; same && i < parameters.size(); ++i) same = reused->names[i] == parameters[i].name;
     if (same) {
@@ -110,6 +113,21 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
             if (r) f.tableVariables.clear();
         }
     } trim{top, reused, parameters.size()};
+    {
+        // the batch compiles as a whole: an undeclared or twice declared variable runs nothing
+        std::string names;
+        for (const auto& [name, v] : top.vars) names += name + "\n";
+        if (tree.checkedWith != names) {
+            std::set<std::string> declared;
+            for (const auto& [name, v] : top.vars) declared.insert(name);
+            try {
+                checkBatch(tree, std::move(declared));
+            } catch (const CompileError& e) {
+                throw RuntimeError{e.message, true};
+            }
+            tree.checkedWith = names;
+        }
+    }
     try {
         runStatements(tree.statements, top);
     } catch (...) {
@@ -333,8 +351,18 @@ void Engine::endBatchWithError(const Message& m, ResultSink& sink) {
 }
 
 Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
-    for (const auto& s : list) {
-        Flow fl = runStatement(*s, f);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Flow fl = runStatement(*list[i], f);
+        if (fl == Flow::Goto) {
+            // a label of this list: on from there; else the enclosing list looks
+            std::size_t at = 0;
+            while (at < list.size() && !(list[at]->kind == ast::StmtKind::Label && list[at]->name == gotoLabel_)) ++at;
+            if (at == list.size()) return fl;
+            if (++loops_ > kLoopLimit)
+                throw RuntimeError{internalError("GOTO 跳转超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
+            i = at;
+            continue;
+        }
         if (fl != Flow::Next) return fl;
     }
     return Flow::Next;
@@ -477,6 +505,15 @@ void Engine::prepare(Compiled& c) {
         // SQLite's limits (191, 8623, 701) end the batch; anything else is the engine's own fault
         throw RuntimeError{sqliteError(err, sql), true};
     }
+    if (c.isDml && !c.dml.variables.sql.empty()) {
+        translate::numberParamsInOrder(c.dml.variables);
+        const std::string& vars = c.dml.variables.sql;
+        if (sqlite3_prepare_v3(db_, vars.c_str(), static_cast<int>(vars.size()), SQLITE_PREPARE_PERSISTENT,
+                               &c.variables, nullptr) != SQLITE_OK) {
+            std::string err = sqlite3_errmsg(db_);
+            throw RuntimeError{sqliteError(err, vars)};
+        }
+    }
     if (c.isDml && !c.dml.captureOld.sql.empty()) {
         const std::string& cap = c.dml.captureOld.sql;
         if (sqlite3_prepare_v3(db_, cap.c_str(), static_cast<int>(cap.size()), SQLITE_PREPARE_PERSISTENT, &c.capture,
@@ -530,6 +567,7 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
         if (n == "@@datefirst") return Value::fromInteger(7);
         if (n == "@@fetch_status") return Value::fromInteger(fetchStatus_);
         if (n == "xact_state") return Value::fromInteger(trancount_ > 0 ? 1 : 0);
+        if (n == "trigger_nestlevel") return Value::fromInteger(static_cast<std::int64_t>(triggerStack_.size()));
         if (n.rfind("error_", 0) == 0) {
             if (caught_.empty()) return Value::null();
             const Message& m = caught_.back();
@@ -763,8 +801,10 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     case StmtKind::Declare:
         for (std::size_t i = 0; i < s.decls.size(); ++i) {
             const auto& d = s.decls[i];
-            if (f.vars.count(d.name)) throw RuntimeError{qmError(134, {d.name})};
-            f.vars[d.name] = Variable{d.type, Value::null()};
+            // declared once in the text (checked before the batch or module ran): run again
+            // in a loop it keeps its value unless it has an initial one
+            auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
+            if (!fresh) it->second.type = d.type;
             if (d.init) {
                 SqlType t;
                 Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
@@ -789,6 +829,22 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
             Value v = evaluate(s, 1, *s.expr, f, &target, &t);
             lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
             applyLockTimeout();
+        }
+        if (s.name == "dateformat" && s.expr) {
+            // a word (dmy) or a variable holding one
+            std::string order;
+            if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
+                order = lex::lower(s.expr->parts[0]);
+            } else {
+                SqlType t;
+                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+                if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
+            }
+            static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+            if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
+                throw RuntimeError{qmError(2741, {order})};
+            dateFormat_ = order;
+            types::setDateOrder(dateFormat_);
         }
         if (s.name == "nocount") nocount_ = s.on;
         if (s.name == "xact_abort") xactAbort_ = s.on;
@@ -824,6 +880,11 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     case StmtKind::Block:
         return runStatements(s.body, f);
+    case StmtKind::Goto:
+        gotoLabel_ = s.name;
+        return Flow::Goto;
+    case StmtKind::Label:
+        return Flow::Next;
     case StmtKind::Break:
         return Flow::Break;
     case StmtKind::Continue:
@@ -1193,6 +1254,10 @@ void udfThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     static_cast<Engine*>(sqlite3_user_data(ctx))->callFunction(ctx, argc, argv);
 }
 
+void cascadeLevelThunk(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, static_cast<Engine*>(sqlite3_user_data(ctx))->cascadeLevel());
+}
+
 void varThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     static_cast<Engine*>(sqlite3_user_data(ctx))->readVariable(ctx, argc, argv);
 }
@@ -1203,6 +1268,8 @@ void registerUdf(sqlite3* db, Engine* engine) {
     sqlite3_create_function_v2(db, "qm_udf", -1, SQLITE_UTF8, engine, udfThunk, nullptr, nullptr, nullptr);
     // not deterministic: read again for every row
     sqlite3_create_function_v2(db, "qm_var", 1, SQLITE_UTF8, engine, varThunk, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_cascade_level", 0, SQLITE_UTF8, engine, cascadeLevelThunk, nullptr, nullptr,
+                               nullptr);
 }
 
 void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -220,7 +220,7 @@ void tokenize(std::string_view src, LexResult& out) {
         // operators
         auto two = [&](const char* op) { return i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]; };
         if (two("<>") || two("!=") || two(">=") || two("<=") || two("!<") || two("!>") || two("+=") ||
-            two("-=") || two("*=") || two("/=") || two("::")) {
+            two("-=") || two("*=") || two("/=") || two("%=") || two("&=") || two("|=") || two("^=") || two("::")) {
             i += 2;
             push(Tok::Op, b, i, ln);
             continue;

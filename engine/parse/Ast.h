@@ -47,6 +47,7 @@ enum class ExprKind {
     Cast,       // args[0] AS type; CONVERT(type, value[, style]) keeps style in args[1]
     Case,       // args: [operand], when, then, when, then ..., [else]
     Quantified, // args[0] op ALL/ANY (select); star: ALL
+    Collate,    // args[0] COLLATE op (the collation's name as written)
 };
 
 struct Window {  // OVER (PARTITION BY ... ORDER BY ...)
@@ -199,6 +200,7 @@ enum class StmtKind {
     Exec, ExecString, Declare, SetVar, SetOption, If, While, Block, Break, Continue, Print, Return,
     BeginTran, Commit, Rollback, SaveTran, CreateDatabase, DropDatabase, Use, Raiserror, Empty,
     TryCatch, Throw, DeclareTable, DeclareCursor, OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
+    Goto, Label,
 };
 
 enum class Replace { No, Alter, CreateOrAlter };
@@ -219,6 +221,10 @@ struct Stmt {
     std::vector<TableRefPtr> from;             // UPDATE/DELETE ... FROM
     ExprPtr where;
     ExprPtr top;
+    // OUTPUT list of INSERT / UPDATE / DELETE, and its INTO table with a column list
+    std::vector<SelectItem> output;
+    std::vector<std::string> outputInto;
+    std::vector<std::string> outputColumns;
 
     std::string name;                          // object name (last part), database, option
     std::vector<std::vector<std::string>> names;  // DROP lists
@@ -247,6 +253,8 @@ struct Batch {
     std::vector<StmtPtr> statements;
     bool cacheable = true;  // false when the batch defines a module (its text is kept)
     std::vector<int> structuralSlots;  // literal slots whose value shaped the tree
+    // the parameter names the batch's variables were last checked with ("\n"-joined)
+    mutable std::optional<std::string> checkedWith;
 };
 
 }  // namespace quillmere::engine::ast

@@ -3,7 +3,10 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 
+#include <cctype>
 #include <charconv>
+#include <set>
+#include <cstring>
 
 namespace quillmere::engine::parse {
 
@@ -33,6 +36,8 @@ public:
             out.statements.push_back(parseStatement(first));
             first = false;
         }
+        for (const auto& [label, at] : gotos_)
+            if (!labels_.count(lex::lower(label))) compileError(133, {label}, at);
     }
 
     ExprPtr parseStandaloneExpr(Batch& b) {
@@ -158,13 +163,35 @@ private:
             ++pos_;
             return parts;
         }
-        parts.push_back(name());
+        if (isOp(".")) parts.emplace_back();  // ..table, .schema.table: the default for what is left out
+        else parts.push_back(name());
         while (isOp(".")) {
             ++pos_;
             if (isOp(".")) { parts.emplace_back(); continue; }  // db..table
             parts.push_back(anyName());
         }
         return parts;
+    }
+    // = or a compound assignment (+= -= *= /= %= &= |= ^=) at the current token.
+    bool isAssignOp(std::size_t k = 0) const {
+        const Token& t = peek(k);
+        if (t.kind != Tok::Op) return false;
+        std::string_view o = text(t);
+        return o == "=" || (o.size() == 2 && o[1] == '=' && std::strchr("+-*/%&|^", o[0]));
+    }
+    // target op= value as target = target op value.
+    ExprPtr compound(std::string_view op, ExprPtr target, ExprPtr value) {
+        if (op == "=") return value;
+        auto b = make(ExprKind::Binary, value->line);
+        b->op = std::string(op.substr(0, 1));
+        b->args.push_back(std::move(target));
+        b->args.push_back(std::move(value));
+        return b;
+    }
+    ExprPtr variableRef(const std::string& name, int ln) {
+        auto v = make(ExprKind::Variable, ln);
+        v->op = name;
+        return v;
     }
     std::string variableName() {
         const Token& t = peek();
@@ -405,7 +432,15 @@ private:
             e->args.push_back(parseUnary());
             return e;
         }
-        return parsePrimary();
+        auto e = parsePrimary();
+        while (isKw("collate")) {  // x COLLATE name
+            auto c = make(ExprKind::Collate, line());
+            ++pos_;
+            c->op = anyName();
+            c->args.push_back(std::move(e));
+            e = std::move(c);
+        }
+        return e;
     }
 
     ExprPtr parsePrimary() {
@@ -671,6 +706,16 @@ private:
 
     // Inside CREATE PROCEDURE/FUNCTION/TRIGGER (RETURN may give a value there).
     int moduleDepth_ = 0;
+    int whileDepth_ = 0;
+    std::set<std::string> labels_;                       // labels of the batch (lower case)
+    std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
+
+    // An error the server finds while compiling the batch: nothing of it runs.
+    [[noreturn]] void compileError(int number, std::initializer_list<std::string_view> args, std::size_t at) {
+        Message m = qmError(number, args);
+        m.line = static_cast<int>(toks_[std::min(at, toks_.size() - 1)].line);
+        throw SyntaxError{m};
+    }
     struct ModuleScope {
         int& depth;
         explicit ModuleScope(int& d) : depth(d) { ++depth; }
@@ -736,9 +781,8 @@ private:
         if (acceptKw("distinct")) s->distinct = true;
         else acceptKw("all");
         if (acceptKw("top")) {
-            if (acceptOp("(")) {
-                s->top = parseExpr();
-                expectOp(")");
+            if (isOp("(")) {
+                s->top = parsePrimary();  // an expression or a subquery
             } else {
                 s->top = parsePrimary();
             }
@@ -788,27 +832,17 @@ private:
                 return item;
             }
         }
-        // @v = expr
-        if (peek().kind == Tok::Variable && peek(1).kind == Tok::Op) {
+        // @v = expr, @v += expr ...
+        if (peek().kind == Tok::Variable && isAssignOp(1)) {
             std::string_view op = text(peek(1));
-            if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=") {
-                item.assignVar = lex::lower(text(peek()));
-                pos_ += 2;
-                --selectListDepth_;
-                auto value = parseExpr();
-                ++selectListDepth_;
-                if (op != "=") {
-                    auto v = make(ExprKind::Variable, value->line);
-                    v->op = item.assignVar;
-                    auto b = make(ExprKind::Binary, value->line);
-                    b->op = std::string(op.substr(0, 1));
-                    b->args.push_back(std::move(v));
-                    b->args.push_back(std::move(value));
-                    value = std::move(b);
-                }
-                item.expr = std::move(value);
-                return item;
-            }
+            item.assignVar = lex::lower(text(peek()));
+            int ln = line();
+            pos_ += 2;
+            --selectListDepth_;
+            auto value = parseExpr();
+            ++selectListDepth_;
+            item.expr = compound(op, variableRef(item.assignVar, ln), std::move(value));
+            return item;
         }
         // alias = expr
         if ((isName(peek()) || peek().kind == Tok::String) && isOp("=", 1)) {
@@ -897,6 +931,8 @@ private:
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
+            else if ((isKw("cross") || isKw("outer")) && isKw("apply", 1))
+                compileError(40517, {isKw("cross") ? "CROSS APPLY" : "OUTER APPLY"}, pos_);
             else if (isKw("left") || isKw("right") || isKw("full")) {
                 type = lex::lower(text(peek()));
                 ++pos_;
@@ -1024,6 +1060,7 @@ private:
             }
             return s;
         }
+        if (kw == "merge" || kw == "waitfor") compileError(40517, {kw == "merge" ? "MERGE" : "WAITFOR"}, start);
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();
@@ -1066,7 +1103,9 @@ private:
             auto s = newStmt(StmtKind::While, start);
             ++pos_;
             s->expr = parseExpr();
+            ++whileDepth_;
             s->thenStmt = parseStatement(false);
+            --whileDepth_;
             return s;
         }
         if (kw == "begin") {
@@ -1144,8 +1183,25 @@ private:
             return s;
         }
         if (kw == "break" || kw == "continue") {
+            if (whileDepth_ == 0) compileError(kw == "break" ? 135 : 136, {}, start);
             ++pos_;
             return newStmt(kw == "break" ? StmtKind::Break : StmtKind::Continue, start);
+        }
+        if (kw == "goto") {
+            auto s = newStmt(StmtKind::Goto, start);
+            ++pos_;
+            std::string spelled = anyName();
+            s->name = lex::lower(spelled);
+            gotos_.emplace_back(spelled, start);
+            return s;
+        }
+        if (isName(t) && isOp(":", 1)) {  // label:
+            auto s = newStmt(StmtKind::Label, start);
+            std::string spelled = name();
+            s->name = lex::lower(spelled);
+            ++pos_;
+            if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
+            return s;
         }
         if (kw == "use") {
             auto s = newStmt(StmtKind::Use, start);
@@ -1194,9 +1250,34 @@ private:
         }
     }
 
+    // OUTPUT items [INTO target [(columns)]] of a data change
+    void parseOutput(Stmt& s) {
+        if (!acceptKw("output")) return;
+        ++selectListDepth_;
+        do {
+            s.output.push_back(parseSelectItem());
+            if (!s.output.back().assignVar.empty()) fail();
+        } while (acceptOp(","));
+        --selectListDepth_;
+        if (acceptKw("into")) {
+            s.outputInto = qualifiedName();
+            if (isOp("(") && !isKw("select", 1)) {
+                ++pos_;
+                do {
+                    s.outputColumns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+        }
+    }
+
     StmtPtr parseInsert() {
         auto s = newStmt(StmtKind::Insert, pos_);
         ++pos_;
+        if (acceptKw("top")) {
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery; limits the rows of the SELECT
+        }
         acceptKw("into");
         s->target = qualifiedName();
         skipTableHints();
@@ -1207,7 +1288,8 @@ private:
             } while (acceptOp(","));
             expectOp(")");
         }
-        if (acceptKw("values")) {
+        parseOutput(*s);
+        if (!s->top && acceptKw("values")) {
             do {
                 expectOp("(");
                 std::vector<ExprPtr> row;
@@ -1224,6 +1306,8 @@ private:
             } while (acceptOp(","));
         } else if (isKw("select") || isOp("(")) {
             s->select = parseSelect();
+        } else if (s->top) {
+            fail();
         } else if (isKw("default") && isKw("values", 1)) {
             pos_ += 2;
             s->defaultValues = true;
@@ -1249,34 +1333,42 @@ private:
         auto s = newStmt(StmtKind::Update, pos_);
         ++pos_;
         if (acceptKw("top")) {
-            expectOp("(");
-            s->top = parseExpr();
-            expectOp(")");
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery
         }
         s->target = qualifiedName();
         skipTableHints();
         expectKw("set");
         do {
             SetItem item;
+            int ln = line();
             if (peek().kind == Tok::Variable) {
                 item.variable = variableName();
-                // SET @v = col = expr
-                if (isOp("=") && isName(peek(1)) && isOp("=", 2)) {
+                // SET @v = col = expr: the column takes expr, the variable its new value
+                if (isOp("=") && isName(peek(1)) && isAssignOp(2)) {
                     ++pos_;
                     item.column.push_back(name());
                 }
             } else {
                 item.column = qualifiedName();
             }
-            const Token& op = peek();
-            if (op.kind != Tok::Op) fail();
-            std::string_view o = text(op);
-            if (o != "=" && o != "+=" && o != "-=" && o != "*=" && o != "/=") fail();
-            item.op = std::string(o);
+            if (!isAssignOp()) fail();
+            std::string_view o = text(peek());
             ++pos_;
             item.value = parseExpr();
+            if (o != "=") {
+                ExprPtr target;
+                if (!item.column.empty()) {
+                    target = make(ExprKind::Column, ln);
+                    target->parts = item.column;
+                } else {
+                    target = variableRef(item.variable, ln);
+                }
+                item.value = compound(o, std::move(target), std::move(item.value));
+            }
             s->sets.push_back(std::move(item));
         } while (acceptOp(","));
+        parseOutput(*s);
         if (acceptKw("from")) {
             do {
                 s->from.push_back(parseTableSource());
@@ -1290,13 +1382,13 @@ private:
         auto s = newStmt(StmtKind::Delete, pos_);
         ++pos_;
         if (acceptKw("top")) {
-            expectOp("(");
-            s->top = parseExpr();
-            expectOp(")");
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();  // an expression or a subquery
         }
         acceptKw("from");
         s->target = qualifiedName();
         skipTableHints();
+        parseOutput(*s);
         if (acceptKw("from")) {
             do {
                 s->from.push_back(parseTableSource());
@@ -1409,23 +1501,11 @@ private:
             auto s = newStmt(StmtKind::SetVar, start);
             SetItem item;
             item.variable = variableName();
-            const Token& op = peek();
-            if (op.kind != Tok::Op) fail();
-            std::string_view o = text(op);
-            if (o != "=" && o != "+=" && o != "-=" && o != "*=" && o != "/=") fail();
+            if (!isAssignOp()) fail();
+            std::string_view o = text(peek());
             item.op = "=";
             ++pos_;
-            item.value = parseExpr();
-            if (o != "=") {
-                // SET @v += e is SET @v = @v + e
-                auto v = make(ExprKind::Variable, s->line);
-                v->op = item.variable;
-                auto b = make(ExprKind::Binary, s->line);
-                b->op = std::string(o.substr(0, 1));
-                b->args.push_back(std::move(v));
-                b->args.push_back(std::move(item.value));
-                item.value = std::move(b);
-            }
+            item.value = compound(o, variableRef(item.variable, s->line), parseExpr());
             s->sets.push_back(std::move(item));
             return s;
         }
@@ -1847,10 +1927,16 @@ private:
             expectKw("after");
         }
         do {
-            if (acceptKw("insert")) s->onInsert = true;
-            else if (acceptKw("update")) s->onUpdate = true;
-            else if (acceptKw("delete")) s->onDelete = true;
-            else fail();
+            bool* action = isKw("insert") ? &s->onInsert : isKw("update") ? &s->onUpdate
+                         : isKw("delete") ? &s->onDelete : nullptr;
+            if (!action) fail();
+            if (*action) {
+                std::string act(text(peek()));
+                for (char& ch : act) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                compileError(1034, {act}, pos_);
+            }
+            *action = true;
+            ++pos_;
         } while (acceptOp(","));
         if (isKw("not") && isKw("for", 1)) { pos_ += 2; anyName(); }
         expectKw("as");

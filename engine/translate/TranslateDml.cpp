@@ -376,6 +376,10 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             sql += impl.convertTo(v, c.type, ConversionContext::Column, s.line).sql;
         }
         sql += " FROM (" + sub + ") AS qm_src";
+        if (s.top) {
+            Scope none;
+            sql += " LIMIT tsql_top(" + impl.expr(*s.top, none).sql + ")";
+        }
     } else {
         impl.error(102, {"EXEC"}, s.line);
     }
@@ -455,9 +459,14 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     plan.action = 'U';
     plan.capture = capture;
     Impl impl(env_, plan.main.params);
+    // SET @v = expr assigns only the variable; SET @v = col = expr both
+    std::vector<const ast::SetItem*> colSets;
     std::vector<std::string> cols;
+    bool assignsVariables = false;
     for (const auto& set : s.sets) {
-        if (!set.variable.empty()) impl.error(102, {set.variable}, s.line);
+        if (!set.variable.empty()) assignsVariables = true;
+        if (set.column.empty()) continue;
+        colSets.push_back(&set);
         cols.push_back(set.column.back());
     }
     // SET names columns of the target (or of the view's one base table)
@@ -485,31 +494,31 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     DmlScope ds;
     buildDmlScope(impl, s, target, ds);
     std::string set;
-    for (std::size_t i = 0; i < s.sets.size(); ++i) {
+    std::vector<std::string> finalSql(table.columns.size());
+    if (colSets.empty()) {
+        // only variables are assigned: the rows are still updated (counted, triggers fire)
+        for (const auto& c : table.columns)
+            if (!c.identity) {
+                set = quoteIdent(c.name) + " = " + quoteIdent(c.name);
+                break;
+            }
+        if (set.empty()) set = quoteIdent(table.columns.front().name) + " = " + quoteIdent(table.columns.front().name);
+    }
+    for (std::size_t i = 0; i < colSets.size(); ++i) {
+        const ast::SetItem& item = *colSets[i];
         const catalog::Column& c = table.columns[baseIdx[i]];
         if (c.identity) impl.error(8102, {c.name}, s.line);
-        if (s.sets[i].value->kind == ExprKind::Default) {
+        if (item.value->kind == ExprKind::Default) {
             if (i) set += ", ";
-            set += quoteIdent(c.name) + " = " + defaultValueSql(env_, table, c, s.line);
+            finalSql[baseIdx[i]] = defaultValueSql(env_, table, c, s.line);
+            set += quoteIdent(c.name) + " = " + finalSql[baseIdx[i]];
             continue;
         }
-        Typed v = impl.expr(*s.sets[i].value, ds.scope);
-        if (s.sets[i].op != "=") {
-            Typed cur = impl.column([&] {
-                Expr e;
-                e.kind = ExprKind::Column;
-                e.parts = s.sets[i].column;
-                e.line = s.line;
-                return e;
-            }(), ds.scope);
-            char op = s.sets[i].op[0];
-            if (op == '+' && cur.type.isCharacter()) v.sql = "(" + cur.sql + " || " + v.sql + ")";
-            else v.sql = "(" + cur.sql + " " + std::string(1, op) + " " + v.sql + ")";
-            v.param = -1;
-        }
-        v = impl.convertTo(v, c.type, ConversionContext::Column, s.sets[i].value->line);
+        Typed v = impl.expr(*item.value, ds.scope);
+        v = impl.convertTo(v, c.type, ConversionContext::Column, item.value->line);
         if (i) set += ", ";
         set += quoteIdent(c.name) + " = " + v.sql;
+        finalSql[baseIdx[i]] = v.sql;
     }
     std::string where;
     if (!ds.rowidJoin.empty()) where = ds.rowidJoin;
@@ -518,10 +527,33 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         where = where.empty() ? w : where + " AND " + w;
     }
     std::string head = quoteIdent(table.name) + " AS " + quoteIdent(ds.targetAlias);
+    if (s.top) {
+        // TOP (n): the first n rows by rowid, chosen once (the old rows captured for
+        // triggers are the same; SQLite takes no LIMIT beside RETURNING)
+        std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + head;
+        if (!ds.from.empty()) sub += ", " + ds.from;
+        if (!where.empty()) sub += " WHERE " + where;
+        sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
+        std::string in = quoteIdent(ds.targetAlias) + ".rowid IN (" + sub + ")";
+        where = where.empty() ? in : where + " AND " + in;
+    }
     plan.main.sql = "UPDATE " + head + " SET " + set;
     if (!ds.from.empty()) plan.main.sql += " FROM " + ds.from;
     if (!where.empty()) plan.main.sql += " WHERE " + where;
-    if (s.top) plan.main.sql += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
+    if (!colSets.empty()) {
+        std::string st = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid AS qm_r";
+        plan.stageSet.assign(table.columns.size(), false);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            plan.stageSet[i] = !finalSql[i].empty();
+            st += ", " + (finalSql[i].empty() ? quoteIdent(ds.targetAlias) + "." + quoteIdent(table.columns[i].name)
+                                              : finalSql[i]) +
+                  " AS qm_v" + std::to_string(i);
+        }
+        st += " FROM " + head;
+        if (!ds.from.empty()) st += ", " + ds.from;
+        if (!where.empty()) st += " WHERE " + where;
+        plan.stage.sql = st + " GROUP BY " + quoteIdent(ds.targetAlias) + ".rowid";
+    }
     if (capture) {
         plan.main.sql += returningList(table);
         std::string cap = "SELECT DISTINCT ";
@@ -532,8 +564,102 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         plan.captureOld.sql = cap;
         plan.captureOld.params = plan.main.params;
     }
+    if (!plan.stage.sql.empty()) plan.stage.params = plan.main.params;
+    if (assignsVariables) {
+        // the variables take their values from the rows before the change, row after row
+        // (a variable read in its own expression sees the previous row's value)
+        Impl vi(env_, plan.variables.params);
+        DmlScope vs;
+        buildDmlScope(vi, s, target, vs);
+        std::set<std::string> assigned;
+        for (const auto& item : s.sets)
+            if (!item.variable.empty()) assigned.insert(item.variable);
+        for (const auto& item : s.sets)
+            if (!item.variable.empty()) collectVariables(*item.value, assigned, vi.liveVars);
+        std::string list;
+        for (std::size_t i = 0, k = 0; i < s.sets.size(); ++i) {
+            const ast::SetItem& item = s.sets[i];
+            if (!item.column.empty()) ++k;
+            if (item.variable.empty()) continue;
+            Typed v = vi.expr(*item.value, vs.scope);
+            if (!item.column.empty())  // the column's new value
+                v = vi.convertTo(v, table.columns[baseIdx[k - 1]].type, ConversionContext::Column, item.value->line);
+            if (!list.empty()) list += ", ";
+            list += v.sql;
+            ResultColumn rc;
+            rc.type = v.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : v.type;
+            plan.variables.columns.push_back(rc);
+            plan.variables.assignVars.push_back(item.variable);
+        }
+        std::string vwhere;
+        if (!vs.rowidJoin.empty()) vwhere = vs.rowidJoin;
+        if (s.where) {
+            std::string w = vi.expr(*s.where, vs.scope).sql;
+            vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
+        }
+        std::string& vsql = plan.variables.sql;
+        vsql = "SELECT " + list + " FROM " + head;
+        if (!vs.from.empty()) vsql += ", " + vs.from;
+        if (!vwhere.empty()) vsql += " WHERE " + vwhere;
+        if (s.top) vsql += " LIMIT tsql_top(" + vi.expr(*s.top, vs.scope).sql + ")";
+    }
     checkOptionOf(env_, target, plan);
     return plan;
+}
+
+Query Translator::output(const ast::Stmt& s, char action) {
+    Query q;
+    Impl impl(env_, q.params);
+    Scope scope;
+    std::string from;
+    auto add = [&](const char* name) {
+        std::string sql;
+        scope.sources.push_back(impl.namedSource({name}, {}, s.line, sql));
+        if (from.empty()) {
+            from = sql;
+        } else {
+            const std::string& a = scope.sources.front().sqlAlias;
+            const std::string& b = scope.sources.back().sqlAlias;
+            from += " JOIN " + sql + " ON " + quoteIdent(a) + ".qm_rowid = " + quoteIdent(b) + ".qm_rowid";
+        }
+    };
+    if (action != 'D') add("inserted");
+    if (action != 'I') add("deleted");
+    std::string list;
+    auto item = [&](const std::string& sql, const SqlType& type, bool nullable, const std::string& name) {
+        if (!list.empty()) list += ", ";
+        list += sql;
+        ResultColumn c;
+        c.name = name;
+        c.type = type.id == TypeId::Unknown ? SqlType{TypeId::Int} : type;
+        c.nullable = nullable;
+        q.columns.push_back(std::move(c));
+    };
+    for (const auto& it : s.output) {
+        if (it.star) {
+            bool found = false;
+            for (const Source& src : scope.sources) {
+                if (!it.starQualifier.empty() && !lex::iequals(it.starQualifier.back(), src.exposed)) continue;
+                found = true;
+                for (const auto& c : src.cols)
+                    item(quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName), c.type, c.nullable, c.name);
+            }
+            if (!found) {
+                std::string full;
+                for (const auto& p : it.starQualifier) full += (full.empty() ? "" : ".") + p;
+                impl.error(4104, {full}, s.line);
+            }
+            continue;
+        }
+        Typed v = impl.expr(*it.expr, scope);
+        std::string name = it.hasAlias ? it.alias
+                           : it.expr->kind == ExprKind::Column ? it.expr->parts.back()
+                                                               : std::string();
+        item(v.sql, v.type, v.nullable, name);
+    }
+    q.sql = "SELECT " + list + " FROM " + from + " ORDER BY " + quoteIdent(scope.sources.front().sqlAlias) + ".rowid";
+    q.returnsRows = true;
+    return q;
 }
 
 // How many base tables a SELECT's FROM references: views, derived tables and common
@@ -607,17 +733,17 @@ DmlPlan Translator::remove(const ast::Stmt& s, bool capture) {
     std::string where;
     if (s.where) where = impl.expr(*s.where, ds.scope).sql;
     std::string sql = "DELETE FROM " + quoteIdent(table.name);
-    if (ds.from.empty()) {
+    if (ds.from.empty() && !s.top) {
         sql += " AS " + quoteIdent(ds.targetAlias);
         if (!where.empty()) sql += " WHERE " + where;
-        if (s.top) sql += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
     } else {
+        // the rows by rowid (SQLite takes no LIMIT beside RETURNING)
         std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + quoteIdent(table.name) + " AS " +
-                          quoteIdent(ds.targetAlias) + ", " + ds.from;
+                          quoteIdent(ds.targetAlias) + (ds.from.empty() ? "" : ", " + ds.from);
         std::string cond = ds.rowidJoin;
         if (!where.empty()) cond = cond.empty() ? where : cond + " AND " + where;
         if (!cond.empty()) sub += " WHERE " + cond;
-        if (s.top) sub += " LIMIT " + impl.expr(*s.top, ds.scope).sql;
+        if (s.top) sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
         sql += " WHERE rowid IN (" + sub + ")";
     }
     if (capture) sql += returningList(table);

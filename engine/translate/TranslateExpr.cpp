@@ -251,7 +251,8 @@ Typed Translator::Impl::compare(const std::string& op, Typed l, Typed r, int lin
         bool rc = r.type.isCharacter() || r.type.id == TypeId::Unknown;
         if (l.type.isCharacter() && !rc) l = convertTo(l, r.type, ConversionContext::Implicit, line);
         else if (r.type.isCharacter() && !lc) r = convertTo(r, l.type, ConversionContext::Implicit, line);
-        else if (l.type.isCharacter() && r.type.isCharacter() && !l.isColumn && !r.isColumn) {
+        else if (l.type.isCharacter() && r.type.isCharacter() && !l.isColumn && !r.isColumn && !l.collated &&
+                 !r.collated) {
             out.sql = "(" + l.sql + " " + op + " " + r.sql + " COLLATE TSQL_CI)";
             out.aggregate = l.aggregate || r.aggregate;
             return out;
@@ -521,6 +522,22 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
     case ExprKind::And:
     case ExprKind::Or:
         return logicChain(e, scope);
+    case ExprKind::Collate: {
+        // Windows and SQL collations: _CS_ and _BIN are case- (and accent-) sensitive
+        Typed a = expr(*e.args[0], scope);
+        std::string name = lex::lower(e.op);
+        bool known = name == "database_default" || name.ends_with("_bin") || name.ends_with("_bin2") ||
+                     name.find("_ci_") != std::string::npos || name.find("_cs_") != std::string::npos ||
+                     name.ends_with("_ci") || name.ends_with("_cs");
+        if (!known) error(448, {e.op}, e.line);
+        if (!a.type.isCharacter() && !a.isNull && a.type.id != TypeId::Unknown)
+            error(447, {typeText(a.type)}, e.line);
+        bool sensitive = name.find("_cs") != std::string::npos || name.find("_bin") != std::string::npos;
+        a.sql = "(" + a.sql + " COLLATE " + (sensitive ? "TSQL_CS" : "TSQL_CI") + ")";
+        a.collated = true;
+        a.param = -1;
+        return a;
+    }
     case ExprKind::Not: {
         Typed a = expr(*e.args[0], scope);
         a.sql = "(NOT " + a.sql + ")";

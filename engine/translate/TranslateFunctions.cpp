@@ -504,6 +504,22 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         need(3, 3);
         t.type = SqlType{TypeId::Date};
         t.sql = "printf('%04d-%02d-%02d'," + asInt(a[0]).sql + "," + asInt(a[1]).sql + "," + asInt(a[2]).sql + ")";
+    } else if (f == "eomonth") {
+        need(1, 2);
+        t.type = SqlType{TypeId::Date};
+        std::string months = a.size() > 1 ? "(1 + " + asInt(a[1]).sql + ")" : std::string("1");
+        t.sql = "date(" + asDate(a[0]).sql + ", 'start of month', printf('%+d months', " + months + "), '-1 day')";
+    } else if (f == "object_name") {
+        need(1, 2);
+        t.type = SqlType{TypeId::NVarChar, 128};
+        t.sql = "(SELECT name FROM qm_catalog WHERE id = " + asInt(a[0]).sql + ")";
+    } else if (f == "trigger_nestlevel") {
+        need(0, 0);
+        ParamRef p;
+        p.kind = ParamKind::GlobalVar;
+        p.name = "trigger_nestlevel";
+        t.type = SqlType{TypeId::Int};
+        t.sql = paramSql(addParam(p));
     } else if (f == "isdate") {
         need(1, 1);
         t.type = SqlType{TypeId::Int};

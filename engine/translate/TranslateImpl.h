@@ -14,6 +14,7 @@ struct Typed {
     std::string sql;
     SqlType type;
     bool isColumn = false;  // a column with its own collation
+    bool collated = false;  // COLLATE given explicitly: its collation rules the comparison
     bool isNull = false;    // the NULL literal
     int param = -1;         // a bare parameter: index into params
     bool nullable = true;

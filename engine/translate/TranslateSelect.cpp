@@ -574,7 +574,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     auto topSql = [&](const ast::Select& sel, Scope& sc, const std::string& core) -> std::string {
         if (!sel.top) return {};
         Typed t = expr(*sel.top, sc);
-        if (!sel.topPercent) return " LIMIT " + t.sql;
+        if (!sel.topPercent) return " LIMIT tsql_top(" + t.sql + ")";
         std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
         return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
                " AS INTEGER)) FROM (" + core + "))";

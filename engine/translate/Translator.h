@@ -70,6 +70,14 @@ struct DmlPlan {
     catalog::Object* table = nullptr;  // base table changed
     Query main;                        // with RETURNING of every column and the rowid when capture
     Query captureOld;                  // UPDATE with capture: old rows (columns..., rowid)
+    // UPDATE ... SET @v = expr: the variables' values over the rows to change, read
+    // before the change (assignVars set), empty when the SET list assigns none
+    Query variables;
+    // UPDATE: every row to change with its final values, for when SQLite's row-by-row
+    // key check refuses an update whose keys are unique only at its end: columns
+    // qm_r (the rowid), then qm_v<i> for each column i of table; stageSet marks the SET columns
+    Query stage;
+    std::vector<bool> stageSet;
     bool capture = false;
     // INSERT ... VALUES with one row: the value source of each column of table, -1 when computed
     std::vector<int> valueParam;
@@ -93,6 +101,9 @@ public:
     // ... and the old rows (DELETE, UPDATE) and new rows (UPDATE) of the target
     std::string insteadOld(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
     std::string insteadNew(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
+    // The OUTPUT list of a data change over the rows it captured (env.trigger names
+    // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
+    Query output(const ast::Stmt& s, char action);
     // Column list of a view's definition (types and base columns), for the catalog.
     std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.

@@ -105,6 +105,8 @@ bool parseClock(std::string_view s, DateTimeParts& out) {
     return true;
 }
 
+thread_local char dateOrder[4] = "";
+
 bool parseNumericDate(std::string_view s, DateTimeParts& out, bool& outOfRange) {
     int y = 0, m = 0, d = 0;
     if (allDigits(s)) {
@@ -129,7 +131,24 @@ bool parseNumericDate(std::string_view s, DateTimeParts& out, bool& outOfRange) 
             if (!allDigits(p) || p.size() > 4) return false;
         int a = 0, b = 0, c = 0;
         number(parts[0], a); number(parts[1], b); number(parts[2], c);
-        if (parts[0].size() >= 3) {  // year first
+        if (dateOrder[0] && parts[0].size() < 3) {
+            // SET DATEFORMAT; a four-digit year first is always year-month-day (the form
+            // values are stored in), a four-digit year last keeps the order of day and month
+            std::string order = dateOrder;
+            if (parts[2].size() >= 3 && order.find('y') != 2) {
+                std::string dm;
+                for (char ch : order)
+                    if (ch != 'y') dm += ch;
+                order = dm + "y";
+            }
+            int v[3] = {a, b, c};
+            for (int i = 0; i < 3; ++i) {
+                if (parts[i].size() > (order[i] == 'y' ? 4u : 2u) || (order[i] == 'y' && parts[i].size() == 3)) return false;
+                if (order[i] == 'y') y = parts[i].size() <= 2 ? expandYear(parts[i], v[i]) : v[i];
+                else if (order[i] == 'm') m = v[i];
+                else d = v[i];
+            }
+        } else if (parts[0].size() >= 3) {  // year first
             if (parts[0].size() != 4 || parts[1].size() > 2 || parts[2].size() > 2) return false;
             y = a; m = b; d = c;
         } else if (parts[2].size() >= 3) {  // month/day/year
@@ -145,6 +164,13 @@ bool parseNumericDate(std::string_view s, DateTimeParts& out, bool& outOfRange) 
 }
 
 }  // namespace
+
+void setDateOrder(std::string_view order) {
+    std::size_t n = 0;
+    if (order.size() == 3)
+        for (; n < 3; ++n) dateOrder[n] = lowerc(order[n]);
+    dateOrder[n] = 0;
+}
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -24,6 +24,11 @@ enum class DateParse { Ok, Unparseable, OutOfRange };
 // gives 1900-01-01. OutOfRange means well-formed numbers naming an impossible date or time.
 DateParse parseDateTime(std::string_view text, DateTimeParts& out);
 
+// SET DATEFORMAT of the session running on this thread: the order of day, month and
+// year in numeric dates ("dmy", "mdy", "ymd", "ydm", "myd", "dym"); empty: the
+// default (year first, or month/day/year when the year comes last).
+void setDateOrder(std::string_view order);
+
 std::int64_t daysFromCivil(int y, int m, int d);  // days since 1970-01-01
 void civilFromDays(std::int64_t z, int& y, int& m, int& d);
 bool validDate(int y, int m, int d);

@@ -224,6 +224,15 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     else resultValue(ctx, std::get<Value>(r));
 }
 
+// The row count of TOP (n): never NULL or negative (SQLite would read either as no limit).
+void fnTop(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 0) {
+        raiseSqliteError(ctx, makeError(1014, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -1341,6 +1350,14 @@ int collate(void*, int la, const void* a, int lb, const void* b) {
                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
 }
 
+// Case- and accent-sensitive (_CS_, _BIN): code point order, trailing blanks ignored.
+int collateSensitive(void*, int la, const void* a, int lb, const void* b) {
+    std::string_view x = types::trimTrailingBlanks(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)));
+    std::string_view y = types::trimTrailingBlanks(std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
+    int c = x.compare(y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
 struct Scalar {
     const char* name;
     int args;
@@ -1411,6 +1428,7 @@ const Scalar kScalars[] = {
     {"tsql_concat_ws", -1, fnConcatWs, true},
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
+    {"tsql_top", 1, fnTop, true},
 };
 
 }  // namespace
@@ -1422,6 +1440,7 @@ void registerSqliteExtensions(sqlite3* db) {
     constexpr int kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
     sqlite3_create_collation_v2(db, "TSQL_CI", SQLITE_UTF8, nullptr, collate, nullptr);
+    sqlite3_create_collation_v2(db, "TSQL_CS", SQLITE_UTF8, nullptr, collateSensitive, nullptr);
     for (const auto& s : kScalars) {
         int flags = SQLITE_UTF8 | (s.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(db, s.name, s.args, flags, nullptr, s.fn, nullptr, nullptr, nullptr);

@@ -93,7 +93,13 @@ std::string ScriptCheck::run(std::string_view script) {
     std::error_code ec;
     fs::remove_all(data_, ec);
     fs::create_directories(data_);
-    fs::copy_file(sample_, data_ / "Quillmere.db");
+    // the fuzzer's timer signal may interrupt the copy: try again
+    for (int attempt = 0;; ++attempt) {
+        std::error_code copyError;
+        fs::remove(data_ / "Quillmere.db", copyError);
+        if (fs::copy_file(sample_, data_ / "Quillmere.db", copyError)) break;
+        if (attempt == 20) return "cannot copy the sample database: " + copyError.message();
+    }
     SessionOptions o;
     o.dataDirectory = data_;
     o.database = "Quillmere";

@@ -1,0 +1,133 @@
+// Checks the server makes while compiling a batch, before any of it runs: every
+// variable is declared once, above its first use in the text (not in the order
+// the statements happen to run).
+#include "engine/exec/Compile.h"
+
+#include "engine/Errors.h"
+#include "engine/exec/EngineErrors.h"
+
+namespace quillmere::engine::exec {
+
+namespace {
+
+using namespace ast;
+
+class VariableCheck {
+public:
+    explicit VariableCheck(std::set<std::string>& declared) : declared_(declared) {}
+
+    void statements(const std::vector<StmtPtr>& list) {
+        for (const auto& s : list)
+            if (s) statement(*s);
+    }
+
+private:
+    std::set<std::string>& declared_;
+
+    [[noreturn]] static void fail(int number, const std::string& name, int line) {
+        Message m = qmError(number, {name});
+        m.line = line;
+        throw CompileError{m};
+    }
+    void use(const std::string& name, int line) {
+        if (!name.empty() && name[0] == '@' && !declared_.count(name)) fail(137, name, line);
+    }
+
+    void statement(const Stmt& s) {
+        switch (s.kind) {
+        // a module's body is compiled when it is created, with its parameters declared
+        case StmtKind::CreateProc: case StmtKind::CreateTrigger: case StmtKind::CreateFunction: {
+            std::set<std::string> params;
+            for (const auto& p : s.params) params.insert(p.name);
+            VariableCheck(params).statements(s.body);
+            return;
+        }
+        case StmtKind::CreateView:
+            return;
+        case StmtKind::Declare:
+            for (const auto& d : s.decls) {
+                if (d.init) expr(*d.init);
+                if (!declared_.insert(d.name).second) fail(134, d.name, s.line);
+            }
+            return;
+        case StmtKind::DeclareTable:
+            if (!s.target.empty() && !declared_.insert(lex::lower(s.target.front())).second)
+                fail(134, s.target.front(), s.line);
+            return;
+        default: break;
+        }
+        if (s.select) select(*s.select);
+        for (const auto& row : s.values)
+            for (const auto& e : row)
+                if (e) expr(*e);
+        if (s.execSource) statement(*s.execSource);
+        for (const auto& set : s.sets) {
+            if (set.value) expr(*set.value);
+            use(set.variable, s.line);
+        }
+        for (const auto& f : s.from)
+            if (f) table(*f);
+        if (s.where) expr(*s.where);
+        if (s.top) expr(*s.top);
+        for (const auto& it : s.output)
+            if (it.expr) expr(*it.expr);
+        for (const auto& a : s.args)
+            if (a.value) expr(*a.value);
+        use(s.returnVar, s.line);
+        if (s.expr) expr(*s.expr);
+        if (s.thenStmt) statement(*s.thenStmt);
+        if (s.elseStmt) statement(*s.elseStmt);
+        statements(s.body);
+        statements(s.catchBody);
+    }
+
+    void select(const Select& s) {
+        for (const auto& c : s.with)
+            if (c.select) select(*c.select);
+        if (s.top) expr(*s.top);
+        for (const auto& it : s.items) {
+            if (it.expr) expr(*it.expr);
+            if (!it.assignVar.empty()) use(it.assignVar, s.line);
+        }
+        for (const auto& f : s.from)
+            if (f) table(*f);
+        if (s.where) expr(*s.where);
+        for (const auto& g : s.groupBy)
+            if (g) expr(*g);
+        if (s.having) expr(*s.having);
+        for (const auto& o : s.orderBy)
+            if (o.expr) expr(*o.expr);
+        if (s.offset) expr(*s.offset);
+        if (s.fetch) expr(*s.fetch);
+        if (s.maxRecursion) expr(*s.maxRecursion);
+        if (s.setNext) select(*s.setNext);
+    }
+
+    void table(const TableRef& r) {
+        if (r.select) select(*r.select);
+        if (r.left) table(*r.left);
+        if (r.right) table(*r.right);
+        if (r.on) expr(*r.on);
+    }
+
+    void expr(const Expr& e) {
+        if (e.kind == ExprKind::Variable) use(e.op, e.line);
+        for (const auto& a : e.args)
+            if (a) expr(*a);
+        if (e.select) select(*e.select);
+        if (e.over) {
+            for (const auto& p : e.over->partition)
+                if (p) expr(*p);
+            for (const auto& o : e.over->order)
+                if (o.first) expr(*o.first);
+        }
+    }
+};
+
+}  // namespace
+
+void checkBatch(const ast::Batch& batch, std::set<std::string> declared) {
+    VariableCheck(declared).statements(batch.statements);
+}
+
+}  // namespace quillmere::engine::exec
