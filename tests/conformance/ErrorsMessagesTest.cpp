@@ -153,5 +153,17 @@ TEST_F(Conformance, BadInputIsRefused) {
     EXPECT_EQ(transcript("select 1"), "[1] (1)");
 }
 
+TEST_F(Conformance, ReturnValueInBatch) {
+    check({{"return 5", "E178"}});
+}
+
+TEST_F(Conformance, UniqueIndexError) {
+    setup({"create table t (a int)", "create unique index ix_t_a on t (a)", "insert t values (1)"});
+    Recorder r = run("insert t values (1)");
+    ASSERT_FALSE(r.errors().empty());
+    EXPECT_EQ(r.errors()[0], 2601);
+    EXPECT_NE(r.messages[0].text.find("ix_t_a"), std::string::npos) << r.messages[0].text;
+}
+
 }  // namespace
 }  // namespace qmconf

@@ -191,5 +191,13 @@ TEST_F(Conformance, DynamicSql) {
     });
 }
 
+TEST_F(Conformance, VariableConcatenationOverRows) {
+    setup({"create table v (id int, name varchar(10))", "insert v values (1, 'a'), (2, 'b'), (3, 'c')"});
+    check({
+        {"declare @s varchar(100) = ''; select @s = @s + name from v order by id; select @s", "(3) [abc] (1)"},
+        {"declare @n int = 0; select @n = @n + id from v; select @n", "(3) [6] (1)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf

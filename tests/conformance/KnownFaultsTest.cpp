@@ -1,0 +1,217 @@
+// The open differences from SQL Server listed in KNOWN_FAULTS.md, one
+// disabled test each: run them with --gtest_also_run_disabled_tests, and move
+// a case into its area's file (without the prefix) once it passes.
+#include "Conformance.h"
+
+namespace qmconf {
+namespace {
+
+class SessionsFault : public Conformance {
+protected:
+    std::unique_ptr<Session> other;
+    void SetUp() override {
+        Conformance::SetUp();
+        SessionOptions o;
+        o.dataDirectory = dir.path();
+        o.database = "Conf";
+        Message err;
+        other = Session::open(o, &err);
+        ASSERT_TRUE(other) << err.text;
+    }
+    std::string otherRun(std::string_view batch) {
+        Recorder r;
+        other->execute(batch, r);
+        return normalized(r.transcript);
+    }
+};
+
+TEST_F(Conformance, DISABLED_ExecutesqlMissingParameter) {
+    check({{"exec sp_executesql N'select @a', N'@a int'", "E8178"}});
+}
+
+TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
+    check({
+        {"select cast(12345678901234.5678 as numeric(18,4)) + 0.0001", "[12345678901234.5679] (1)"},
+        {"create table m (v numeric(18,2)); insert m values (1234567890123456.78); select v from m",
+         "(1) [1234567890123456.78] (1)"},
+        {"select cast('12345678901234567890' as numeric(20,0)), cast(922337203685477.5807 as money)",
+         "[12345678901234567890,922337203685477.5807] (1)"},
+        {"select cast(0.1 as numeric(5,1)) * 3 = 0.3", "E102"},
+    });
+}
+
+TEST_F(SessionsFault, DISABLED_AlteredDefinitionsReachOtherSessions) {
+    EXPECT_EQ(transcript("create table shared (a int); insert shared values (1)"), "(1)");
+    EXPECT_EQ(transcript("create proc sp as select 'v1'"), "");
+    EXPECT_EQ(otherRun("exec sp; select a from shared"), "[v1] (1) [1] (1)");
+    EXPECT_EQ(transcript("alter proc sp as select 'v2'"), "");
+    EXPECT_EQ(otherRun("exec sp"), "[v2] (1)");
+    EXPECT_EQ(transcript("alter table shared add b varchar(3) null"), "");
+    EXPECT_EQ(otherRun("select count(b) from shared"), "[0] (1)");
+    EXPECT_EQ(otherRun("insert shared (a, b) values (2, 'x')"), "(1)");
+}
+
+TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
+    setup({"create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuchtable\n  print 'not reached'\nend"});
+    check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
+}
+
+TEST_F(Conformance, DISABLED_NamesAndNumberFormats) {
+    check({
+        {"select isnumeric('1e5'), isnumeric('$12'), isnumeric('-')", "[1,1,1] (1)"},
+        {"select convert(varchar(20), cast(1234567.891 as money), 1)", "[1,234,567.89] (1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_DatetimeArithmetic) {
+    check({
+        {"select cast('2007-03-02' as datetime) - cast('2007-03-01' as datetime)", "[1900-01-02 00:00:00.000] (1)"},
+        {"select cast('2007-03-02' as datetime) + 0.5", "[2007-03-02 12:00:00.000] (1)"},
+        {"select datediff(day, 0, getdate() - getdate())", "[0] (1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
+    check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
+}
+
+TEST_F(Conformance, DISABLED_FormatAndSystemObjectNames) {
+    check({
+        {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
+        {"select format(12.5, 'N2')", "[12.50] (1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_InvalidQueriesRefused) {
+    setup({"create table s (id int, name varchar(5))"});
+    check({
+        {"select distinct name from s order by id", "E145"},
+        {"create view bad as select id from s order by id", "E1033"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
+    setup({"create table e (id int)"});
+    check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});
+}
+
+TEST_F(Conformance, DISABLED_NewerQueryForms) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
+    check({
+        {"select v.a from (values (1), (2)) v(a) order by a desc", "[2;1] (2)"},
+        {"select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x order by s.id",
+         "[1,1;2,2] (2)"},
+        {"merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
+         "when matched then update set name = src.name when not matched then insert (id, name) values (src.id, src.name);",
+         "(1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_UpdateFunctionInTriggers) {
+    setup({"create table b (id int primary key, v int, note varchar(10))", "insert b values (1, 10, null)",
+           "create trigger b_upd on b after update as "
+           "begin if update(v) print 'v changed' else print 'other column' end"});
+    check({
+        {"update b set v = 11", "P:v changed (1)"},
+        {"update b set note = 'n'", "P:other column (1)"},
+        {"update b set v = v where 1 = 0", "P:v changed (0)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_ComputedColumns) {
+    check({
+        {"create table cc (a int, b as a * 2); insert cc (a) values (4); select a, b from cc", "(1) [4,8] (1)"},
+        {"insert cc (a, b) values (1, 2)", "E271"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
+           "create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)"});
+    check({
+        {"select stuff((select ',' + name from s order by id for xml path('')), 1, 1, '')", "[a,b] (1)"},
+        {"select count(*) from dbo.tf(1)", "[1] (1)"},
+        {"waitfor delay '00:00:00.01'; select 1", "[1] (1)"},
+        {"select [1], [2] from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p", "[a,b] (1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_HavingWithoutGroupByAndDerivedColumnNames) {
+    setup({"create table dup (a int)", "insert dup values (1), (1)"});
+    check({
+        {"select 1 from dup having 1 = 1", "[1] (1)"},
+        {"select count(*) from dup having count(*) > 1", "[2] (1)"},
+        {"select * from (select 1 as a, 2 as a) t", "E8156"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
+    setup({"create table s (id int)", "insert s values (1)"});
+    std::string sql = "select count(*) from s s0";
+    for (int i = 1; i < 70; ++i) sql += ", s s" + std::to_string(i);
+    EXPECT_EQ(transcript(sql), "[1] (1)");
+}
+
+TEST_F(Conformance, DISABLED_CursorPositioning) {
+    setup({"create table s (id int, name varchar(10))", "insert s values (1, 'a'), (2, 'b'), (3, 'c')"});
+    check({
+        {"declare c3 cursor for select id from s where id = 2 for update; declare @i int; open c3; "
+         "fetch next from c3 into @i; update s set name = 'B' where current of c3; close c3; deallocate c3; "
+         "select name from s where id = 2",
+         "(1) [B] (1)"},
+        {"declare c4 scroll cursor for select id from s order by id; declare @i int; open c4; fetch last from c4 into @i; "
+         "print @i; fetch first from c4 into @i; print @i; fetch absolute 2 from c4 into @i; print @i; close c4; "
+         "deallocate c4",
+         "P:3 P:1 P:2"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_UnknownDatabaseInName) {
+    setup({"create table q (a int)"});
+    check({{"select a from nosuchdb.dbo.q", "E208"}});
+}
+
+TEST_F(Conformance, DISABLED_ProcedureCallWarnings) {
+    setup({"create table t (a int)", "create proc rolls as begin insert t values (2); rollback end",
+           "create proc noout @x int as set @x = 5"});
+    check({
+        {"begin tran; exec rolls; select @@trancount", "(1) E266 [0] (1)"},
+        {"declare @y int; exec noout @y output", "E8162"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
+    check({
+        {"create table bad (a int primary key, b int primary key)", "E8110"},
+        {"create table bad3 (a varchar(9000))", "E131"},
+        {"create table bad4 (a numeric(50,2))", "E2750"},
+        {"select 1e400", "E168"},
+        {"select char(300), nchar(-1)", "[NULL,NULL] (1)"},
+        {"select len(space(2000000000))", "[8000] (1)"},
+    });
+}
+
+TEST_F(Conformance, DISABLED_PagingArgumentErrors) {
+    setup({"create table t (a int)", "insert t values (1), (2)"});
+    check({{"select top 1 with ties a from t", "E1062"}, {"select a from t order by a offset -1 rows", "E10742"}});
+}
+
+TEST_F(Conformance, DISABLED_PrintDatetimeStyle) {
+    Recorder r = run("declare @d datetime = '2007-03-02 13:05'; print @d");
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text.find("2007-03-02"), std::string::npos) << r.messages[0].text;
+    EXPECT_NE(r.messages[0].text.find(" 2 2007  1:05PM"), std::string::npos) << r.messages[0].text;
+}
+
+TEST_F(Conformance, DISABLED_ErrorNumbers) {
+    setup({"create table b (id int)", "create view agg as select count(*) as c from b"});
+    check({
+        {"select left('abc', -1)", "E536"},
+        {"declare @t tinyint; set @t = 256", "E220"},
+        {"create table t4 (a int foreign key references nosuch(a))", "E1767 E1750"},
+        {"update agg set c = 1", "E4403"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
