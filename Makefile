@@ -38,6 +38,8 @@ run: sample-db
 # `make fuzz FUZZ_TIME=600` runs the engine's fuzz target for that many seconds
 # (clang, libFuzzer, ASan + UBSan) at the lowest priority. Findings go to
 # $(FUZZ_BUILD)/findings; minimised, they belong in tests/fuzz/reproducers.
+# Timeouts are written down but do not stop the run: T-SQL has endless loops
+# (`while 1=1 ...`) that a server runs forever too.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 300
 FUZZ_JOBS ?= 1
@@ -47,8 +49,8 @@ fuzz:
 	nice -n 10 cmake --build $(FUZZ_BUILD) --target quillmere_fuzz -j2
 	python3 tests/fuzz/make_corpus.py $(FUZZ_BUILD)/seeds
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings
-	nice -n 19 $(FUZZ_BUILD)/tests/fuzz/quillmere_fuzz -max_total_time=$(FUZZ_TIME) -jobs=$(FUZZ_JOBS) \
-	  -workers=$(FUZZ_JOBS) -timeout=20 -rss_limit_mb=3072 -max_len=8192 -print_final_stats=1 \
+	nice -n 19 $(FUZZ_BUILD)/tests/fuzz/quillmere_fuzz -max_total_time=$(FUZZ_TIME) -fork=$(FUZZ_JOBS) \
+	  -ignore_timeouts=1 -timeout=20 -rss_limit_mb=3072 -max_len=8192 -print_final_stats=1 \
 	  -dict=tests/fuzz/tsql.dict -artifact_prefix=$(FUZZ_BUILD)/findings/ \
 	  $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
