@@ -2,6 +2,8 @@
 // lengths, collation keys, LIKE matching and cutting strings to a byte length.
 #pragma once
 
+#include "engine/Utf8.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace quillmere::engine::types {
 
 // Decodes one code point at s[i] and advances i; a malformed byte yields U+FFFD.
 char32_t nextCodePoint(std::string_view s, std::size_t& i);
-void appendUtf8(std::string& out, char32_t cp);
+using engine::appendUtf8;
 
 // Bytes the character takes in code page 936 (1 for ASCII, 2 otherwise).
 inline int codePageBytes(char32_t cp) { return cp < 0x80 ? 1 : 2; }

@@ -146,4 +146,25 @@ protected:
     }
 };
 
+// A second session on the suite's database, for what sessions see of each other.
+class Sessions : public Conformance {
+protected:
+    std::unique_ptr<Session> other;
+    void SetUp() override {
+        Conformance::SetUp();
+        SessionOptions o;
+        o.dataDirectory = dir.path();
+        o.database = "Conf";
+        o.busyTimeoutMs = 200;
+        Message err;
+        other = Session::open(o, &err);
+        ASSERT_TRUE(other) << err.text;
+    }
+    std::string otherRun(std::string_view batch) {
+        Recorder r;
+        other->execute(batch, r);
+        return normalized(r.transcript);
+    }
+};
+
 }  // namespace qmconf

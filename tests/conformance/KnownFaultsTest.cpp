@@ -6,25 +6,6 @@
 namespace qmconf {
 namespace {
 
-class SessionsFault : public Conformance {
-protected:
-    std::unique_ptr<Session> other;
-    void SetUp() override {
-        Conformance::SetUp();
-        SessionOptions o;
-        o.dataDirectory = dir.path();
-        o.database = "Conf";
-        Message err;
-        other = Session::open(o, &err);
-        ASSERT_TRUE(other) << err.text;
-    }
-    std::string otherRun(std::string_view batch) {
-        Recorder r;
-        other->execute(batch, r);
-        return normalized(r.transcript);
-    }
-};
-
 TEST_F(Conformance, DISABLED_ExecutesqlMissingParameter) {
     check({{"exec sp_executesql N'select @a', N'@a int'", "E8178"}});
 }
@@ -40,7 +21,7 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(SessionsFault, DISABLED_AlteredDefinitionsReachOtherSessions) {
+TEST_F(Sessions, DISABLED_AlteredDefinitionsReachOtherSessions) {
     EXPECT_EQ(transcript("create table shared (a int); insert shared values (1)"), "(1)");
     EXPECT_EQ(transcript("create proc sp as select 'v1'"), "");
     EXPECT_EQ(otherRun("exec sp; select a from shared"), "[v1] (1) [1] (1)");

@@ -7,26 +7,6 @@
 namespace qmconf {
 namespace {
 
-class Sessions : public Conformance {
-protected:
-    std::unique_ptr<Session> other;
-    void SetUp() override {
-        Conformance::SetUp();
-        SessionOptions o;
-        o.dataDirectory = dir.path();
-        o.database = "Conf";
-        o.busyTimeoutMs = 200;
-        Message err;
-        other = Session::open(o, &err);
-        ASSERT_TRUE(other) << err.text;
-    }
-    std::string otherRun(std::string_view batch) {
-        Recorder r;
-        other->execute(batch, r);
-        return normalized(r.transcript);
-    }
-};
-
 TEST_F(Sessions, SeeEachOthersCommittedWork) {
     EXPECT_EQ(transcript("create table shared (a int); insert shared values (1)"), "(1)");
     EXPECT_EQ(otherRun("select a from shared"), "[1] (1)");

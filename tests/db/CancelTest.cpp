@@ -110,22 +110,14 @@ TEST_F(EmbeddedCancel, CancelWithoutAStatementDoesNothing) {
     closed.cancel();  // no backend: nothing to stop
 }
 
-class OdbcCancel : public ::testing::Test {
+class OdbcCancel : public test::OdbcTestBase {
 protected:
-    static void SetUpTestSuite() {
-        PostgresServer& pg = PostgresServer::instance();
-        if (!pg.available()) pg.start();
-    }
     void SetUp() override {
-        PostgresServer& pg = PostgresServer::instance();
-        ASSERT_TRUE(pg.available()) << pg.why();
-        cnn.setConnectionString(pg.connectionString());
-        cnn.setCursorLocation(CursorLocation::Client);
-        cnn.open();
+        OdbcTestBase::SetUp();
+        if (HasFatalFailure()) return;
         cnn.execute("DROP TABLE IF EXISTS u");
         cnn.execute("CREATE TABLE u (x int NOT NULL)");
     }
-    Connection cnn;
 };
 
 TEST_F(OdbcCancel, SqlCancelStopsTheServerAndTheConnectionGoesOn) {

@@ -13,19 +13,11 @@ namespace {
 
 using test::PostgresServer;
 
-class Odbc : public ::testing::Test {
+class Odbc : public test::OdbcTestBase {
 protected:
-    static void SetUpTestSuite() {
-        PostgresServer& pg = PostgresServer::instance();
-        if (!pg.available()) pg.start();
-    }
-
     void SetUp() override {
-        PostgresServer& pg = PostgresServer::instance();
-        ASSERT_TRUE(pg.available()) << pg.why();
-        cnn.setConnectionString(pg.connectionString());
-        cnn.setCursorLocation(CursorLocation::Client);
-        cnn.open();
+        OdbcTestBase::SetUp();
+        if (HasFatalFailure()) return;
         cnn.execute("DROP TABLE IF EXISTS score");
         cnn.execute(
             "CREATE TABLE score (sno char(7) NOT NULL, cno char(1) NOT NULL, gmark numeric(3,0), "
@@ -43,8 +35,6 @@ protected:
         rs.close();
         return g;
     }
-
-    Connection cnn;
 };
 
 TEST_F(Odbc, OpenReadsAllRowsWithTypedValuesAndDriverText) {
