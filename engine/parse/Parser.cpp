@@ -3,7 +3,10 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <optional>
 #include <charconv>
 #include <set>
 #include <cstring>
@@ -19,6 +22,23 @@ namespace {
 struct SyntaxError {
     Message message;
 };
+
+// SQL Server's binary operators by precedence, loosest first. NOT and the
+// predicates (comparisons, BETWEEN, IN, LIKE, IS NULL) bind between AND and
+// the arithmetic levels, and the prefix operators - + ~ bind tightest.
+struct BinaryLevel {
+    ExprKind kind;
+    bool words;                             // the operators are keywords
+    std::array<std::string_view, 5> ops;
+    bool guarded;                           // each entry counts toward the nesting limit
+};
+constexpr BinaryLevel kBinaryLevels[] = {
+    {ExprKind::Or, true, {"or"}, false},
+    {ExprKind::And, true, {"and"}, false},
+    {ExprKind::Binary, false, {"+", "-", "&", "|", "^"}, true},
+    {ExprKind::Binary, false, {"*", "/", "%"}, false},
+};
+constexpr std::size_t kPredicateLevel = 2;  // the first level below NOT and the predicates
 
 class Parser {
 public:
@@ -260,32 +280,33 @@ private:
         chain_ = saved;
         return e;
     }
-    ExprPtr parseOr() {
-        auto left = parseAnd();
-        while (isKw("or")) {
+    // A run of one precedence level's binary operators, left to right.
+    ExprPtr parseBinary(std::size_t level) {
+        const BinaryLevel& lv = kBinaryLevels[level];
+        std::optional<DepthGuard> g;
+        if (lv.guarded) g.emplace(*this);
+        auto operand = [&] {
+            if (level + 1 == kPredicateLevel) return parseNot();
+            return level + 1 < std::size(kBinaryLevels) ? parseBinary(level + 1) : parseUnary();
+        };
+        auto left = operand();
+        while (true) {
+            const Token& t = peek();
+            if (t.kind != (lv.words ? Tok::Ident : Tok::Op)) break;
+            std::string_view op = text(t);
+            auto match = [&](std::string_view o) { return !o.empty() && (lv.words ? lex::iequals(op, o) : op == o); };
+            if (std::none_of(lv.ops.begin(), lv.ops.end(), match)) break;
             chained();
-            int ln = line();
+            auto e = make(lv.kind, line());
             ++pos_;
-            auto e = make(ExprKind::Or, ln);
+            if (!lv.words) e->op = std::string(op);
             e->args.push_back(std::move(left));
-            e->args.push_back(parseAnd());
+            e->args.push_back(operand());
             left = std::move(e);
         }
         return left;
     }
-    ExprPtr parseAnd() {
-        auto left = parseNot();
-        while (isKw("and")) {
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::And, ln);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseNot());
-            left = std::move(e);
-        }
-        return left;
-    }
+    ExprPtr parseOr() { return parseBinary(0); }
     ExprPtr parseNot() {
         if (isKw("not")) {
             DepthGuard g(*this);
@@ -384,43 +405,7 @@ private:
         }
         return left;
     }
-    ExprPtr parseAdditive() {
-        DepthGuard g(*this);
-        auto left = parseMultiplicative();
-        while (true) {
-            const Token& t = peek();
-            if (t.kind != Tok::Op) break;
-            std::string_view op = text(t);
-            if (op != "+" && op != "-" && op != "&" && op != "|" && op != "^") break;
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::Binary, ln);
-            e->op = std::string(op);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseMultiplicative());
-            left = std::move(e);
-        }
-        return left;
-    }
-    ExprPtr parseMultiplicative() {
-        auto left = parseUnary();
-        while (true) {
-            const Token& t = peek();
-            if (t.kind != Tok::Op) break;
-            std::string_view op = text(t);
-            if (op != "*" && op != "/" && op != "%") break;
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::Binary, ln);
-            e->op = std::string(op);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseUnary());
-            left = std::move(e);
-        }
-        return left;
-    }
+    ExprPtr parseAdditive() { return parseBinary(kPredicateLevel); }
     ExprPtr parseUnary() {
         if (isOp("-") || isOp("+") || isOp("~")) {
             DepthGuard g(*this);
