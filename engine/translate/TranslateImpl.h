@@ -96,6 +96,19 @@ struct Translator::Impl {
     Typed literal(const ast::Expr& e);
     Typed column(const ast::Expr& e, Scope& scope);
     Typed call(const ast::Expr& e, Scope& scope);
+    // the kinds of expression that take more than a few lines
+    Typed variable(const ast::Expr& e);
+    Typed globalVar(const ast::Expr& e);
+    Typed collate(const ast::Expr& e, Scope& scope);
+    Typed like(const ast::Expr& e, Scope& scope);
+    Typed between(const ast::Expr& e, Scope& scope);
+    Typed inList(const ast::Expr& e, Scope& scope);
+    Typed inSelect(const ast::Expr& e, Scope& scope);
+    std::string oneColumnSubquery(const ast::Expr& e, Scope& scope, std::vector<OutCol>& cols);
+    Typed quantified(const ast::Expr& e, Scope& scope);
+    Typed scalarSubquery(const ast::Expr& e, Scope& scope);
+    Typed cast(const ast::Expr& e, Scope& scope);
+    Typed caseExpr(const ast::Expr& e, Scope& scope);
     Typed compare(const std::string& op, Typed l, Typed r, int line);
     struct FoldStep {
         bool foldable = false;
@@ -119,6 +132,10 @@ struct Translator::Impl {
     std::string selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
     std::string coreSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, Scope*& scopeOut,
                         std::vector<std::unique_ptr<Scope>>& keep);
+    std::string selectListSql(const ast::Select& s, Scope& scope, std::vector<OutCol>& out);
+    std::vector<OutCol> starColumns(const ast::SelectItem& item, Scope& scope, int line);
+    void checkGrouping(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
+    std::string filterSql(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
     std::string fromSql(const ast::TableRef& r, Scope& scope);
     bool systemView(const std::vector<std::string>& parts, Source& src, std::string& sql);
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);

@@ -277,12 +277,6 @@ std::string Translator::Impl::subquerySql(const ast::Select& s, Scope& scope, st
 
 namespace {
 
-bool exprRefsAggregateOnly(const Typed& t) { return t.aggregate; }
-
-}  // namespace
-
-namespace {
-
 bool isAggregateName(const std::string& f) {
     return f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
            f == "stdev" || f == "stdevp" || f == "var" || f == "varp" || f == "string_agg";
@@ -327,8 +321,17 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
         levelSql = self.empty() ? ", 0 AS qm_lvl"
                                 : ", tsql_cte_level(" + quoteIdent(self) + ".qm_lvl + 1, " + levelMaxSql + ") AS qm_lvl";
     }
+    std::string items = selectListSql(s, scope, out);
+    checkGrouping(s, scope, out);
+    items += levelSql;
+    std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
+    if (!from.empty()) sql += " FROM " + from;
+    return sql + filterSql(s, scope, out);
+}
+
+// The select list of s: each item with a name unique in the list, stars expanded.
+std::string Translator::Impl::selectListSql(const ast::Select& s, Scope& scope, std::vector<OutCol>& out) {
     std::string items;
-    bool grouped = !s.groupBy.empty();
     std::set<std::string> usedNames;
     int unnamed = 0;
     auto addOut = [&](OutCol o) {
@@ -346,32 +349,7 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     };
     for (const auto& item : s.items) {
         if (item.star) {
-            bool any = false;
-            for (const Source& src : scope.sources) {
-                if (!item.starQualifier.empty()) {
-                    const std::string& q = item.starQualifier.back();
-                    if (!(lex::iequals(src.exposed, q) || (!src.aliased && lex::iequals(src.table, q)))) continue;
-                }
-                any = true;
-                for (const SourceCol& c : src.cols) {
-                    OutCol o;
-                    o.name = c.name;
-                    o.named = true;
-                    o.value.sql = quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName);
-                    o.value.type = c.type;
-                    o.value.nullable = c.nullable;
-                    o.value.baseTable = c.baseTable;
-                    o.value.baseColumn = c.baseColumn;
-                    o.value.isColumn = !c.baseTable.empty();
-                    addOut(std::move(o));
-                }
-            }
-            if (!any) {
-                if (item.starQualifier.empty()) error(263, {}, s.line);
-                std::string q;
-                for (std::size_t i = 0; i < item.starQualifier.size(); ++i) q += (i ? "." : "") + item.starQualifier[i];
-                error(4104, {q}, s.line);
-            }
+            for (OutCol& o : starColumns(item, scope, s.line)) addOut(std::move(o));
             continue;
         }
         OutCol o;
@@ -387,8 +365,44 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
         }
         addOut(std::move(o));
     }
+    return items;
+}
+
+// The columns * or qualifier.* stands for.
+std::vector<OutCol> Translator::Impl::starColumns(const ast::SelectItem& item, Scope& scope, int line) {
+    std::vector<OutCol> cols;
+    bool any = false;
+    for (const Source& src : scope.sources) {
+        if (!item.starQualifier.empty()) {
+            const std::string& q = item.starQualifier.back();
+            if (!(lex::iequals(src.exposed, q) || (!src.aliased && lex::iequals(src.table, q)))) continue;
+        }
+        any = true;
+        for (const SourceCol& c : src.cols) {
+            OutCol o;
+            o.name = c.name;
+            o.named = true;
+            o.value.sql = quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName);
+            o.value.type = c.type;
+            o.value.nullable = c.nullable;
+            o.value.baseTable = c.baseTable;
+            o.value.baseColumn = c.baseColumn;
+            o.value.isColumn = !c.baseTable.empty();
+            cols.push_back(std::move(o));
+        }
+    }
+    if (!any) {
+        if (item.starQualifier.empty()) error(263, {}, line);
+        std::string q;
+        for (std::size_t i = 0; i < item.starQualifier.size(); ++i) q += (i ? "." : "") + item.starQualifier[i];
+        error(4104, {q}, line);
+    }
+    return cols;
+}
+
+void Translator::Impl::checkGrouping(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out) {
     // In a grouped query every column outside an aggregate must be grouped (8120).
-    bool aggregated = grouped || s.having;
+    bool aggregated = !s.groupBy.empty() || s.having;
     for (const auto& o : out) aggregated = aggregated || o.value.aggregate;
     std::vector<std::string> groupSql;
     for (const auto& g : s.groupBy) groupSql.push_back(expr(*g, scope).sql);
@@ -429,12 +443,12 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
             }
         }
     }
-    items += levelSql;
-    std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
-    if (!rowidFor.empty() && outer == nullptr) {
-        // set after FROM is translated; see below
-    }
-    if (!from.empty()) sql += " FROM " + from;
+}
+
+// WHERE, GROUP BY and HAVING of s.
+std::string Translator::Impl::filterSql(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out) {
+    std::string sql;
+    bool grouped = !s.groupBy.empty();
     if (s.where) {
         Typed w = expr(*s.where, scope);
         if (w.aggregate) error(147, {}, s.where->line);
@@ -458,7 +472,6 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
         if (!grouped && !anyAggregate) sql += " GROUP BY 'qm'";
         sql += " HAVING " + h.sql;
     }
-    (void)exprRefsAggregateOnly;
     return sql;
 }
 
