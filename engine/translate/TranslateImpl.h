@@ -4,11 +4,27 @@
 #include "engine/translate/Translator.h"
 
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace quillmere::engine::translate {
+
+// Gives the variables back the values they hold now when it goes out of scope,
+// also when an error unwinds it.
+template <class... T>
+class Restore {
+public:
+    explicit Restore(T&... vars) : vars_(vars...), saved_(vars...) {}
+    ~Restore() { vars_ = std::move(saved_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    std::tuple<T&...> vars_;
+    std::tuple<T...> saved_;
+};
 
 struct Typed {
     std::string sql;
@@ -130,6 +146,13 @@ struct Translator::Impl {
 
     // SELECT
     std::string selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    std::string withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    std::string commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer);
+    std::string topSql(const ast::Select& sel, Scope& sc, const std::string& core);
+    std::string orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope);
+    std::string setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, const std::string& head,
+                            std::vector<std::unique_ptr<Scope>>& keep, bool levelled);
+    std::string compoundOrderSql(const ast::Select& s, const std::vector<OutCol>& out);
     std::string coreSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, Scope*& scopeOut,
                         std::vector<std::unique_ptr<Scope>>& keep);
     std::string selectListSql(const ast::Select& s, Scope& scope, std::vector<OutCol>& out);
