@@ -964,7 +964,7 @@ private:
     StmtPtr parseStatementInner(bool firstInBatch) {
         std::size_t start = pos_;
         const Token& t = peek();
-        if (t.kind == Tok::Op && text(t) == "(" ) {
+        if ((t.kind == Tok::Op && text(t) == "(") || isKw("select")) {
             auto s = newStmt(StmtKind::Select, start);
             s->select = parseSelect();
             parseQueryOptions(*s->select);
@@ -975,171 +975,24 @@ private:
             fail();
         }
         std::string kw = lex::lower(text(t));
-        if (kw == "select") {
-            auto s = newStmt(StmtKind::Select, start);
-            s->select = parseSelect();
-            parseQueryOptions(*s->select);
-            return s;
-        }
-        if (kw == "with") {
-            ++pos_;
-            std::vector<CommonTable> ctes;
-            do {
-                CommonTable c;
-                c.name = name();
-                if (acceptOp("(")) {
-                    do {
-                        c.columns.push_back(anyName());
-                    } while (acceptOp(","));
-                    expectOp(")");
-                }
-                expectKw("as");
-                expectOp("(");
-                c.select = parseSelect();
-                expectOp(")");
-                ctes.push_back(std::move(c));
-            } while (acceptOp(","));
-            if (!isKw("select")) fail();
-            auto s = newStmt(StmtKind::Select, start);
-            s->select = parseSelect();
-            s->select->with = std::move(ctes);
-            parseQueryOptions(*s->select);
-            return s;
-        }
-        if (kw == "throw") {
-            auto s = newStmt(StmtKind::Throw, start);
-            ++pos_;
-            if (startsExpression()) {
-                for (int i = 0; i < 3; ++i) {
-                    if (i) expectOp(",");
-                    s->args.emplace_back();
-                    s->args.back().value = parseExpr();
-                }
-            }
-            return s;
-        }
-        if (kw == "open" || kw == "close" || kw == "deallocate") {
-            auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
-                                                                                 : StmtKind::DeallocateCursor, start);
-            ++pos_;
-            acceptKw("global");
-            s->name = lex::lower(anyName());
-            return s;
-        }
-        if (kw == "fetch") {
-            auto s = newStmt(StmtKind::FetchCursor, start);
-            ++pos_;
-            if (acceptKw("next") || acceptKw("prior") || acceptKw("first") || acceptKw("last")) {
-                s->on = lex::iequals(text(toks_[pos_ - 1]), "next");
-                if (!s->on) fail();
-            }
-            acceptKw("from");
-            acceptKw("global");
-            s->name = lex::lower(anyName());
-            if (acceptKw("into")) {
-                do {
-                    SetItem it;
-                    it.variable = variableName();
-                    s->sets.push_back(std::move(it));
-                } while (acceptOp(","));
-            }
-            return s;
-        }
+        if (kw == "with") return parseWith(start);
+        if (kw == "throw") return parseThrow(start);
+        if (kw == "open" || kw == "close" || kw == "deallocate") return parseCursorState(kw, start);
+        if (kw == "fetch") return parseFetch(start);
         if (kw == "merge" || kw == "waitfor") compileError(40517, {kw == "merge" ? "MERGE" : "WAITFOR"}, start);
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();
         if (kw == "create") return parseCreate(firstInBatch);
-        if (kw == "alter") {
-            if (isKw("table", 1)) {
-                pos_ += 2;
-                batch_->cacheable = false;
-                return parseAlterTable(start);
-            }
-            // ALTER PROCEDURE / VIEW / TRIGGER / FUNCTION: a new definition for an existing module
-            auto s = parseCreate(firstInBatch);
-            s->replace = Replace::Alter;
-            return s;
-        }
+        if (kw == "alter") return parseAlter(firstInBatch, start);
         if (kw == "drop") return parseDrop();
-        if (kw == "exec" || kw == "execute") {
-            ++pos_;
-            if (isOp("(")) {
-                auto s = newStmt(StmtKind::ExecString, start);
-                ++pos_;
-                s->expr = parseExpr();
-                expectOp(")");
-                return s;
-            }
-            return parseExecBody(start);
-        }
+        if (kw == "exec" || kw == "execute") return parseExec(start);
         if (kw == "declare") return parseDeclare();
         if (kw == "set") return parseSet();
-        if (kw == "if") {
-            auto s = newStmt(StmtKind::If, start);
-            ++pos_;
-            s->expr = parseExpr();
-            s->thenStmt = parseStatement(false);
-            while (isOp(";")) ++pos_;
-            if (acceptKw("else")) s->elseStmt = parseStatement(false);
-            return s;
-        }
-        if (kw == "while") {
-            auto s = newStmt(StmtKind::While, start);
-            ++pos_;
-            s->expr = parseExpr();
-            ++whileDepth_;
-            s->thenStmt = parseStatement(false);
-            --whileDepth_;
-            return s;
-        }
-        if (kw == "begin") {
-            ++pos_;
-            if (acceptKw("tran") || acceptKw("transaction")) {
-                auto s = newStmt(StmtKind::BeginTran, start);
-                if (isName(peek()) && !isKw("with")) ++pos_;
-                return s;
-            }
-            if (isKw("try")) {
-                ++pos_;
-                auto s = newStmt(StmtKind::TryCatch, start);
-                while (true) {
-                    while (isOp(";")) ++pos_;
-                    if (isKw("end") && isKw("try", 1)) { pos_ += 2; break; }
-                    if (peek().kind == Tok::End) fail();
-                    s->body.push_back(parseStatement(false));
-                }
-                while (isOp(";")) ++pos_;
-                expectKw("begin");
-                expectKw("catch");
-                while (true) {
-                    while (isOp(";")) ++pos_;
-                    if (isKw("end") && isKw("catch", 1)) { pos_ += 2; break; }
-                    if (peek().kind == Tok::End) fail();
-                    s->catchBody.push_back(parseStatement(false));
-                }
-                return s;
-            }
-            if (isKw("catch")) fail();
-            auto s = newStmt(StmtKind::Block, start);
-            while (true) {
-                while (isOp(";")) ++pos_;
-                if (acceptKw("end")) break;
-                if (peek().kind == Tok::End) fail();
-                s->body.push_back(parseStatement(false));
-            }
-            return s;
-        }
-        if (kw == "commit" || kw == "rollback") {
-            auto s = newStmt(kw == "commit" ? StmtKind::Commit : StmtKind::Rollback, start);
-            ++pos_;
-            if (acceptKw("tran") || acceptKw("transaction") || acceptKw("work")) {
-                if (isName(peek())) {
-                    s->name = name();
-                }
-            }
-            return s;
-        }
+        if (kw == "if") return parseIf(start);
+        if (kw == "while") return parseWhile(start);
+        if (kw == "begin") return parseBegin(start);
+        if (kw == "commit" || kw == "rollback") return parseCommit(kw, start);
         if (kw == "save") {
             auto s = newStmt(StmtKind::SaveTran, start);
             ++pos_;
@@ -1153,41 +1006,14 @@ private:
             s->expr = parseExpr();
             return s;
         }
-        if (kw == "return") {
-            auto s = newStmt(StmtKind::Return, start);
-            ++pos_;
-            if (startsExpression()) {
-                // a value is returned only by procedures and functions
-                if (moduleDepth_ == 0) {
-                    Message m = qmError(178);
-                    m.line = static_cast<int>(toks_[start].line);
-                    throw SyntaxError{m};
-                }
-                s->expr = parseExpr();
-            }
-            return s;
-        }
+        if (kw == "return") return parseReturn(start);
         if (kw == "break" || kw == "continue") {
             if (whileDepth_ == 0) compileError(kw == "break" ? 135 : 136, {}, start);
             ++pos_;
             return newStmt(kw == "break" ? StmtKind::Break : StmtKind::Continue, start);
         }
-        if (kw == "goto") {
-            auto s = newStmt(StmtKind::Goto, start);
-            ++pos_;
-            std::string spelled = anyName();
-            s->name = lex::lower(spelled);
-            gotos_.emplace_back(spelled, start);
-            return s;
-        }
-        if (isName(t) && isOp(":", 1)) {  // label:
-            auto s = newStmt(StmtKind::Label, start);
-            std::string spelled = name();
-            s->name = lex::lower(spelled);
-            ++pos_;
-            if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
-            return s;
-        }
+        if (kw == "goto") return parseGoto(start);
+        if (isName(t) && isOp(":", 1)) return parseLabel(start);
         if (kw == "use") {
             auto s = newStmt(StmtKind::Use, start);
             ++pos_;
@@ -1201,22 +1027,218 @@ private:
             s->target = qualifiedName();
             return s;
         }
-        if (kw == "raiserror") {
-            auto s = newStmt(StmtKind::Raiserror, start);
-            ++pos_;
-            expectOp("(");
-            do {
-                s->args.emplace_back();
-                s->args.back().value = parseExpr();
-            } while (acceptOp(","));
-            expectOp(")");
-            if (acceptKw("with")) {
-                do { anyName(); } while (acceptOp(","));
-            }
-            return s;
-        }
+        if (kw == "raiserror") return parseRaiserror(start);
         if (firstInBatch && !lex::isReserved(kw)) return parseExecBody(start);
         fail();
+    }
+
+    // Statements up to END (then END TRY / END CATCH when a word is given), past it.
+    void statementsUntil(std::vector<StmtPtr>& body, std::string_view word) {
+        while (true) {
+            while (isOp(";")) ++pos_;
+            if (word.empty() ? acceptKw("end") : isKw("end") && isKw(word, 1)) break;
+            if (peek().kind == Tok::End) fail();
+            body.push_back(parseStatement(false));
+        }
+        if (!word.empty()) pos_ += 2;
+    }
+
+    // WITH common tables SELECT ...
+    StmtPtr parseWith(std::size_t start) {
+        ++pos_;
+        std::vector<CommonTable> ctes;
+        do {
+            CommonTable c;
+            c.name = name();
+            if (acceptOp("(")) {
+                do {
+                    c.columns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expectKw("as");
+            expectOp("(");
+            c.select = parseSelect();
+            expectOp(")");
+            ctes.push_back(std::move(c));
+        } while (acceptOp(","));
+        if (!isKw("select")) fail();
+        auto s = newStmt(StmtKind::Select, start);
+        s->select = parseSelect();
+        s->select->with = std::move(ctes);
+        parseQueryOptions(*s->select);
+        return s;
+    }
+
+    StmtPtr parseThrow(std::size_t start) {
+        auto s = newStmt(StmtKind::Throw, start);
+        ++pos_;
+        if (startsExpression()) {
+            for (int i = 0; i < 3; ++i) {
+                if (i) expectOp(",");
+                s->args.emplace_back();
+                s->args.back().value = parseExpr();
+            }
+        }
+        return s;
+    }
+
+    // OPEN / CLOSE / DEALLOCATE cursor
+    StmtPtr parseCursorState(const std::string& kw, std::size_t start) {
+        auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
+                                                                             : StmtKind::DeallocateCursor, start);
+        ++pos_;
+        acceptKw("global");
+        s->name = lex::lower(anyName());
+        return s;
+    }
+
+    StmtPtr parseFetch(std::size_t start) {
+        auto s = newStmt(StmtKind::FetchCursor, start);
+        ++pos_;
+        if (acceptKw("next") || acceptKw("prior") || acceptKw("first") || acceptKw("last")) {
+            s->on = lex::iequals(text(toks_[pos_ - 1]), "next");
+            if (!s->on) fail();
+        }
+        acceptKw("from");
+        acceptKw("global");
+        s->name = lex::lower(anyName());
+        if (acceptKw("into")) {
+            do {
+                SetItem it;
+                it.variable = variableName();
+                s->sets.push_back(std::move(it));
+            } while (acceptOp(","));
+        }
+        return s;
+    }
+
+    StmtPtr parseAlter(bool firstInBatch, std::size_t start) {
+        if (isKw("table", 1)) {
+            pos_ += 2;
+            batch_->cacheable = false;
+            return parseAlterTable(start);
+        }
+        // ALTER PROCEDURE / VIEW / TRIGGER / FUNCTION: a new definition for an existing module
+        auto s = parseCreate(firstInBatch);
+        s->replace = Replace::Alter;
+        return s;
+    }
+
+    StmtPtr parseExec(std::size_t start) {
+        ++pos_;
+        if (isOp("(")) {
+            auto s = newStmt(StmtKind::ExecString, start);
+            ++pos_;
+            s->expr = parseExpr();
+            expectOp(")");
+            return s;
+        }
+        return parseExecBody(start);
+    }
+
+    StmtPtr parseIf(std::size_t start) {
+        auto s = newStmt(StmtKind::If, start);
+        ++pos_;
+        s->expr = parseExpr();
+        s->thenStmt = parseStatement(false);
+        while (isOp(";")) ++pos_;
+        if (acceptKw("else")) s->elseStmt = parseStatement(false);
+        return s;
+    }
+
+    StmtPtr parseWhile(std::size_t start) {
+        auto s = newStmt(StmtKind::While, start);
+        ++pos_;
+        s->expr = parseExpr();
+        ++whileDepth_;
+        s->thenStmt = parseStatement(false);
+        --whileDepth_;
+        return s;
+    }
+
+    // BEGIN TRAN, BEGIN TRY ... END CATCH, BEGIN ... END
+    StmtPtr parseBegin(std::size_t start) {
+        ++pos_;
+        if (acceptKw("tran") || acceptKw("transaction")) {
+            auto s = newStmt(StmtKind::BeginTran, start);
+            if (isName(peek()) && !isKw("with")) ++pos_;
+            return s;
+        }
+        if (isKw("try")) {
+            ++pos_;
+            auto s = newStmt(StmtKind::TryCatch, start);
+            statementsUntil(s->body, "try");
+            while (isOp(";")) ++pos_;
+            expectKw("begin");
+            expectKw("catch");
+            statementsUntil(s->catchBody, "catch");
+            return s;
+        }
+        if (isKw("catch")) fail();
+        auto s = newStmt(StmtKind::Block, start);
+        statementsUntil(s->body, "");
+        return s;
+    }
+
+    StmtPtr parseCommit(const std::string& kw, std::size_t start) {
+        auto s = newStmt(kw == "commit" ? StmtKind::Commit : StmtKind::Rollback, start);
+        ++pos_;
+        if (acceptKw("tran") || acceptKw("transaction") || acceptKw("work")) {
+            if (isName(peek())) {
+                s->name = name();
+            }
+        }
+        return s;
+    }
+
+    StmtPtr parseReturn(std::size_t start) {
+        auto s = newStmt(StmtKind::Return, start);
+        ++pos_;
+        if (startsExpression()) {
+            // a value is returned only by procedures and functions
+            if (moduleDepth_ == 0) {
+                Message m = qmError(178);
+                m.line = static_cast<int>(toks_[start].line);
+                throw SyntaxError{m};
+            }
+            s->expr = parseExpr();
+        }
+        return s;
+    }
+
+    StmtPtr parseGoto(std::size_t start) {
+        auto s = newStmt(StmtKind::Goto, start);
+        ++pos_;
+        std::string spelled = anyName();
+        s->name = lex::lower(spelled);
+        gotos_.emplace_back(spelled, start);
+        return s;
+    }
+
+    // label:
+    StmtPtr parseLabel(std::size_t start) {
+        auto s = newStmt(StmtKind::Label, start);
+        std::string spelled = name();
+        s->name = lex::lower(spelled);
+        ++pos_;
+        if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
+        return s;
+    }
+
+    StmtPtr parseRaiserror(std::size_t start) {
+        auto s = newStmt(StmtKind::Raiserror, start);
+        ++pos_;
+        expectOp("(");
+        do {
+            s->args.emplace_back();
+            s->args.back().value = parseExpr();
+        } while (acceptOp(","));
+        expectOp(")");
+        if (acceptKw("with")) {
+            do { anyName(); } while (acceptOp(","));
+        }
+        return s;
     }
 
     bool startsExpression() const {
