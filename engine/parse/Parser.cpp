@@ -445,14 +445,9 @@ private:
             ++pos_;
             return e;
         }
-        case Tok::Variable: {
-            auto e = make(ExprKind::Variable, ln);
-            e->op = lex::lower(text(t));
-            ++pos_;
-            return e;
-        }
+        case Tok::Variable:
         case Tok::GlobalVar: {
-            auto e = make(ExprKind::GlobalVar, ln);
+            auto e = make(t.kind == Tok::Variable ? ExprKind::Variable : ExprKind::GlobalVar, ln);
             e->op = lex::lower(text(t));
             ++pos_;
             return e;
@@ -478,66 +473,82 @@ private:
         default:
             fail();
         }
-        if (t.kind == Tok::Ident) {
-            std::string_view w = text(t);
-            if (lex::iequals(w, "null")) {
-                ++pos_;
-                return make(ExprKind::Null, ln);
-            }
-            if (lex::iequals(w, "case")) return parseCase();
-            if (lex::iequals(w, "default")) {
-                ++pos_;
-                return make(ExprKind::Default, ln);
-            }
-            if ((lex::iequals(w, "cast") || lex::iequals(w, "try_cast")) && isOp("(", 1)) {
-                pos_ += 2;
-                auto e = make(ExprKind::Cast, ln);
-                e->op = lex::lower(w);  // try_cast: NULL instead of an error
-                e->args.push_back(parseExpr());
-                expectKw("as");
-                e->type = parseTypeForCast();
-                expectOp(")");
-                return e;
-            }
-            if ((lex::iequals(w, "convert") || lex::iequals(w, "try_convert")) && isOp("(", 1)) {
-                pos_ += 2;
-                auto e = make(ExprKind::Cast, ln);
-                e->op = lex::lower(w);
-                e->isConvert = true;
-                e->type = parseTypeForCast();
-                expectOp(",");
-                e->args.push_back(parseExpr());
-                if (acceptOp(",")) e->args.push_back(parseExpr());
-                expectOp(")");
-                return e;
-            }
-            if (lex::isReserved(w) && !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right"))))
-                fail();
-        }
+        if (t.kind == Tok::Ident)
+            if (ExprPtr e = parseWordExpr(ln)) return e;
         // function call or column reference
-        if (isOp("(", 1)) {
-            auto e = make(ExprKind::Call, ln);
-            e->op = lex::lower(lex::identName(src_, t));
+        if (isOp("(", 1)) return parseCall(ln);
+        return parseNameRef(ln);
+    }
+
+    // NULL, CASE, DEFAULT, CAST and CONVERT; null for a name.
+    ExprPtr parseWordExpr(int ln) {
+        const Token& t = peek();
+        std::string_view w = text(t);
+        if (lex::iequals(w, "null")) {
+            ++pos_;
+            return make(ExprKind::Null, ln);
+        }
+        if (lex::iequals(w, "case")) return parseCase();
+        if (lex::iequals(w, "default")) {
+            ++pos_;
+            return make(ExprKind::Default, ln);
+        }
+        if ((lex::iequals(w, "cast") || lex::iequals(w, "try_cast")) && isOp("(", 1)) {
             pos_ += 2;
-            DepthGuard g(*this);
-            if (isOp(")")) {
-                ++pos_;
-                return withOver(std::move(e));
-            }
-            if (isOp("*")) {
-                ++pos_;
-                e->star = true;
-                expectOp(")");
-                return withOver(std::move(e));
-            }
-            if (acceptKw("distinct")) e->distinct = true;
-            else acceptKw("all");
-            do {
-                e->args.push_back(parseExpr());
-            } while (acceptOp(","));
+            auto e = make(ExprKind::Cast, ln);
+            e->op = lex::lower(w);  // try_cast: NULL instead of an error
+            e->args.push_back(parseExpr());
+            expectKw("as");
+            e->type = parseTypeForCast();
+            expectOp(")");
+            return e;
+        }
+        if ((lex::iequals(w, "convert") || lex::iequals(w, "try_convert")) && isOp("(", 1)) {
+            pos_ += 2;
+            auto e = make(ExprKind::Cast, ln);
+            e->op = lex::lower(w);
+            e->isConvert = true;
+            e->type = parseTypeForCast();
+            expectOp(",");
+            e->args.push_back(parseExpr());
+            if (acceptOp(",")) e->args.push_back(parseExpr());
+            expectOp(")");
+            return e;
+        }
+        if (lex::isReserved(w) && !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right"))))
+            fail();
+        return nullptr;
+    }
+
+    // name(arguments) [WITHIN GROUP (...)] [OVER (...)]
+    ExprPtr parseCall(int ln) {
+        const Token& t = peek();
+        auto e = make(ExprKind::Call, ln);
+        e->op = lex::lower(lex::identName(src_, t));
+        pos_ += 2;
+        DepthGuard g(*this);
+        if (isOp(")")) {
+            ++pos_;
+            return withOver(std::move(e));
+        }
+        if (isOp("*")) {
+            ++pos_;
+            e->star = true;
             expectOp(")");
             return withOver(std::move(e));
         }
+        if (acceptKw("distinct")) e->distinct = true;
+        else acceptKw("all");
+        do {
+            e->args.push_back(parseExpr());
+        } while (acceptOp(","));
+        expectOp(")");
+        return withOver(std::move(e));
+    }
+
+    // A column reference (name, table.name ...) or a schema-qualified function call.
+    ExprPtr parseNameRef(int ln) {
+        const Token& t = peek();
         auto e = make(ExprKind::Column, ln);
         e->parts.push_back(lex::identName(src_, t));
         ++pos_;
