@@ -169,6 +169,8 @@ struct Translator::Impl {
 };
 
 std::string sqlLiteral(const Value& v);
+// A table's columns as a source's, each its own base column.
+std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);
 std::string compoundSql(std::vector<std::string> members, std::vector<std::string> ops);
 void outerColumnRefs(const ast::Expr& e, std::vector<const ast::Expr*>& out);

@@ -13,6 +13,22 @@ namespace quillmere::engine::translate {
 using ast::Expr;
 using ast::ExprKind;
 
+std::vector<SourceCol> tableColumns(const catalog::Object& table) {
+    std::vector<SourceCol> cols;
+    cols.reserve(table.columns.size());
+    for (const auto& c : table.columns) {
+        SourceCol sc;
+        sc.name = c.name;
+        sc.sqlName = c.name;
+        sc.type = c.type;
+        sc.nullable = c.nullable;
+        sc.baseTable = table.name;
+        sc.baseColumn = c.name;
+        cols.push_back(std::move(sc));
+    }
+    return cols;
+}
+
 std::string Translator::Impl::tableQualifier(const std::vector<std::string>& parts) const {
     return parts.back();
 }
@@ -169,16 +185,7 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
     src.table = obj->name;
     if (!src.aliased) src.exposed = name;
     if (obj->kind == catalog::ObjectKind::Table) {
-        for (const auto& c : obj->columns) {
-            SourceCol sc;
-            sc.name = c.name;
-            sc.sqlName = c.name;
-            sc.type = c.type;
-            sc.nullable = c.nullable;
-            sc.baseTable = obj->name;
-            sc.baseColumn = c.name;
-            src.cols.push_back(std::move(sc));
-        }
+        src.cols = tableColumns(*obj);
         sql = quoteIdent(obj->name) + " AS " + quoteIdent(src.sqlAlias);
         if (!rowidFor.empty() && lex::iequals(obj->name, rowidFor)) {
             ++rowidMatches;
