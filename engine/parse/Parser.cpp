@@ -318,6 +318,13 @@ private:
         }
         return parsePredicate();
     }
+    // A predicate's node over its left operand.
+    ExprPtr predicate(ExprKind k, int ln, ExprPtr left, bool negated = false) {
+        auto e = make(k, ln);
+        e->negated = negated;
+        e->args.push_back(std::move(left));
+        return e;
+    }
     ExprPtr parsePredicate() {
         if (isKw("exists")) {
             int ln = line();
@@ -338,18 +345,16 @@ private:
                 ++pos_;
                 std::string cmp = op == "!=" ? "<>" : op == "!<" ? ">=" : op == "!>" ? "<=" : std::string(op);
                 if ((isKw("all") || isKw("any") || isKw("some")) && isOp("(", 1)) {
-                    auto q = make(ExprKind::Quantified, ln);
+                    auto q = predicate(ExprKind::Quantified, ln, std::move(left));
                     q->star = isKw("all");
                     pos_ += 2;
                     q->op = cmp;
-                    q->args.push_back(std::move(left));
                     q->select = parseSelect();
                     expectOp(")");
                     return q;
                 }
-                auto e = make(ExprKind::Compare, ln);
+                auto e = predicate(ExprKind::Compare, ln, std::move(left));
                 e->op = cmp;
-                e->args.push_back(std::move(left));
                 e->args.push_back(parseAdditive());
                 return e;
             }
@@ -360,9 +365,7 @@ private:
             ++pos_;
         }
         if (acceptKw("between")) {
-            auto e = make(ExprKind::Between, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::Between, ln, std::move(left), negated);
             e->args.push_back(parseAdditive());
             expectKw("and");
             e->args.push_back(parseAdditive());
@@ -371,16 +374,12 @@ private:
         if (acceptKw("in")) {
             expectOp("(");
             if (isKw("select")) {
-                auto e = make(ExprKind::InSelect, ln);
-                e->negated = negated;
-                e->args.push_back(std::move(left));
+                auto e = predicate(ExprKind::InSelect, ln, std::move(left), negated);
                 e->select = parseSelect();
                 expectOp(")");
                 return e;
             }
-            auto e = make(ExprKind::InList, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::InList, ln, std::move(left), negated);
             do {
                 e->args.push_back(parseExpr());
             } while (acceptOp(","));
@@ -388,19 +387,15 @@ private:
             return e;
         }
         if (acceptKw("like")) {
-            auto e = make(ExprKind::Like, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::Like, ln, std::move(left), negated);
             e->args.push_back(parseAdditive());
             if (acceptKw("escape")) e->args.push_back(parseAdditive());
             return e;
         }
         if (negated) fail();
         if (acceptKw("is")) {
-            auto e = make(ExprKind::IsNull, ln);
-            e->negated = acceptKw("not");
+            auto e = predicate(ExprKind::IsNull, ln, std::move(left), acceptKw("not"));
             expectKw("null");
-            e->args.push_back(std::move(left));
             return e;
         }
         return left;

@@ -16,16 +16,7 @@ using ast::ExprKind;
 std::vector<SourceCol> tableColumns(const catalog::Object& table) {
     std::vector<SourceCol> cols;
     cols.reserve(table.columns.size());
-    for (const auto& c : table.columns) {
-        SourceCol sc;
-        sc.name = c.name;
-        sc.sqlName = c.name;
-        sc.type = c.type;
-        sc.nullable = c.nullable;
-        sc.baseTable = table.name;
-        sc.baseColumn = c.name;
-        cols.push_back(std::move(sc));
-    }
+    for (const auto& c : table.columns) cols.push_back(SourceCol{c.name, c.name, c.type, c.nullable, table.name, c.name});
     return cols;
 }
 
