@@ -168,21 +168,22 @@ void Scanner::number(std::size_t b, std::uint32_t ln) {
     }
 }
 
+constexpr std::array<bool, 256> kOperatorChars = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char ch : std::string_view("(),.;=<>+-*/%&|^~!:")) t[ch] = true;
+    return t;
+}();
+
 bool Scanner::op(std::size_t b, std::uint32_t ln) {
-    static constexpr std::string_view twos[] = {"<>", "!=", ">=", "<=", "!<", "!>", "+=", "-=",
-                                                "*=", "/=", "%=", "&=", "|=", "^=", "::"};
-    for (std::string_view t : twos)
-        if (s_[i_] == t[0] && at(i_ + 1, t[1])) {
-            i_ += 2;
-            push(Tok::Op, b, i_, ln);
-            return true;
-        }
-    if (s_[i_] != 0 && std::strchr("(),.;=<>+-*/%&|^~!:", s_[i_])) {
-        ++i_;
-        push(Tok::Op, b, i_, ln);
-        return true;
-    }
-    return false;
+    const unsigned char c = static_cast<unsigned char>(s_[i_]);
+    if (!kOperatorChars[c]) return false;
+    // two-character operators: <> != >= <= !< !> the compound assignments += … ^= and ::
+    const char next = i_ + 1 < n_ ? s_[i_ + 1] : '\0';
+    bool two = (next == '=' && std::string_view("<>!+-*/%&|^").find(static_cast<char>(c)) != std::string_view::npos) ||
+               (c == '<' && next == '>') || (c == '!' && (next == '<' || next == '>')) || (c == ':' && next == ':');
+    i_ += two ? 2 : 1;
+    push(Tok::Op, b, i_, ln);
+    return true;
 }
 
 // Names and variables: word, @variable, @@global.
@@ -223,6 +224,8 @@ void Scanner::run() {
             if (!quoted('\'', nullptr)) return fail(b, n_, ln);
             push(unicode ? Tok::NString : Tok::String, b, i_, ln);
             lift(b, i_, unicode ? 'N' : 'S');
+        } else if (word(c, b, ln)) {
+            // a name or a variable, the commonest tokens, tried early
         } else if (c == '[' || c == '"') {
             ++i_;
             bool nul = false;  // no name may hold a NUL character
@@ -235,7 +238,7 @@ void Scanner::run() {
             lift(b, i_, 'B');
         } else if (isDigit(c) || (c == '.' && i_ + 1 < n_ && isDigit(static_cast<unsigned char>(s_[i_ + 1])))) {
             number(b, ln);
-        } else if (!word(c, b, ln) && !op(b, ln)) {
+        } else if (!op(b, ln)) {
             // Anything else (control bytes, stray quotes ...) is an error token.
             ++i_;
             return fail(b, i_, ln);
