@@ -454,6 +454,16 @@ void stuffCall(FunctionCall& c) {
     c.t.sql = c.expand(c.fn.sql);
 }
 
+// FORMAT takes numbers and dates only (8116 for anything else).
+void formatCall(FunctionCall& c) {
+    const SqlType& at = c.a[0].type;
+    if ((!c.a[0].isNull && at.id != TypeId::Unknown && !at.isNumber() && !at.isDateTime()) || at.id == TypeId::Bit) {
+        std::string name = typeText(at);
+        c.tr.error(8116, {name.substr(0, name.find('(')), "format", "1"}, c.e.line);
+    }
+    c.t.sql = c.expand(c.fn.sql);
+}
+
 void dbNameCall(FunctionCall& c) { c.t.sql = sqlLiteral(Value::fromText(c.tr.env.database)); }
 
 // A value the batch keeps (@@IDENTITY, the error being handled, the nesting level), bound at run time.
@@ -548,6 +558,8 @@ const Builtin kBuiltins[] = {
     {"unicode", 1, 1, Kind::Scalar, Result::Fixed, kInt, "unicode($a0)"},
     {"char", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::Char, 1}, "char($a0)"},
     {"nchar", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::NChar, 1}, "char($a0)"},
+    {"format", 2, 3, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 4000}, "tsql_format($a0,$t1,'$T0'[,$t2])",
+     formatCall},
     {"str", 1, 3, Kind::Scalar, Result::Translation, kNone, "tsql_str($f0,[$i1|10],[$i2|0])", strCall},
     // NULLs and choices
     {"isnull", 2, 2, Kind::Scalar, Result::Translation, kNone, "", isnullCall},

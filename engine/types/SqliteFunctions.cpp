@@ -6,6 +6,7 @@
 #include "engine/Errors.h"
 #include "engine/SqlType.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/FormatFunction.h"
 #include "engine/types/Text.h"
 
 #include <sqlite3.h>
@@ -1429,6 +1430,8 @@ const Scalar kScalars[] = {
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
     {"tsql_top", 1, fnTop, true},
+    {"tsql_format", 3, types::sqliteFormat, true},
+    {"tsql_format", 4, types::sqliteFormat, true},
 };
 
 }  // namespace

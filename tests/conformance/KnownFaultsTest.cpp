@@ -56,10 +56,9 @@ TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
     check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
 }
 
-TEST_F(Conformance, DISABLED_FormatAndSystemObjectNames) {
+TEST_F(Conformance, DISABLED_SystemObjectNames) {
     check({
         {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
-        {"select format(12.5, 'N2')", "[12.50] (1)"},
     });
 }
 
