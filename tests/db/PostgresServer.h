@@ -5,8 +5,6 @@
 
 #include "db/Connection.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace quillmere::db::test {
@@ -34,26 +32,5 @@ private:
 };
 
 int freeLoopbackPort();
-
-// A test on the cluster (started once, for the first suite that needs it) with
-// cnn open on it with client-side cursors.
-class OdbcTestBase : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        PostgresServer& pg = PostgresServer::instance();
-        if (!pg.available())
-            pg.start();
-    }
-    void SetUp() override
-    {
-        PostgresServer& pg = PostgresServer::instance();
-        ASSERT_TRUE(pg.available()) << pg.why();
-        cnn.setConnectionString(pg.connectionString());
-        cnn.setCursorLocation(CursorLocation::Client);
-        cnn.open();
-    }
-    Connection cnn;
-};
 
 }  // namespace quillmere::db::test
