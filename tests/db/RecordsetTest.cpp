@@ -158,7 +158,8 @@ TEST_P(Recordsets, BatchSavesEditsAndDeletionsTogetherAndFiresTriggers) {
     Recordset rs;
     rs.setLockType(LockType::BatchOptimistic);
     rs.open(kScore, cnn);
-    ASSERT_EQ(number(cnn, "select count(*) from reexamination where sno = '2001001'"), 1);
+    cnn.execute("INSERT INTO reexamination (spname, sno, cno) VALUES ('计算机应用', '2001001', '4')");
+    ASSERT_EQ(number(cnn, "select count(*) from reexamination where sno = '2001001'"), 2);
     rs.setCell(0, 2, "80");  // 2001001/1: 75 -> 80
     // 2001001/2: 55 -> 61 removes the student's notices (the update trigger).
     EXPECT_EQ(rs.displayText(1, 2), "55");
@@ -173,7 +174,7 @@ TEST_P(Recordsets, BatchSavesEditsAndDeletionsTogetherAndFiresTriggers) {
     EXPECT_EQ(rs.rowStatus(0), RowStatus::Modified);
     EXPECT_EQ(rs.rowStatus(1), RowStatus::Modified);
     EXPECT_EQ(grade(cnn, "2001001", "1"), 75) << "nothing is sent before updateBatch";
-    EXPECT_EQ(number(cnn, "select count(*) from reexamination"), 2) << "nothing is sent before updateBatch";
+    EXPECT_EQ(number(cnn, "select count(*) from reexamination"), 3) << "nothing is sent before updateBatch";
     rs.updateBatch();
     EXPECT_FALSE(rs.hasPendingChanges());
     EXPECT_EQ(grade(cnn, "2001001", "1"), 80);
