@@ -381,6 +381,36 @@ TEST_P(Recordsets, EditsThroughAViewReachTheTable) {
     EXPECT_EQ(grade(cnn, "2001002", "1"), 91);
 }
 
+// reexamination has no primary key: a row is found by all its columns, and a
+// change that would reach several identical rows is refused.
+TEST_P(Recordsets, RowsOfATableWithoutKeyAreFoundByAllTheirColumns) {
+    Recordset rs;
+    rs.setLockType(LockType::BatchOptimistic);
+    rs.open("select * from reexamination order by sno, cno", cnn);
+    ASSERT_EQ(rs.rowCount(), 2);
+    rs.setCell(0, 2, "4");  // 2001001/2 -> 2001001/4
+    rs.updateBatch();
+    EXPECT_EQ(number(cnn, "select count(*) from reexamination where sno = '2001001' and cno = '4'"), 1);
+    EXPECT_EQ(number(cnn, "select count(*) from reexamination"), 2);
+    rs.close();
+
+    cnn.execute("insert into reexamination select * from reexamination where sno = '2001002'");
+    rs.open("select * from reexamination order by sno, cno", cnn);
+    ASSERT_EQ(rs.rowCount(), 3);
+    rs.setCell(0, 2, "1");   // fine on its own
+    rs.setCell(1, 2, "4");   // one of two identical rows
+    try {
+        rs.updateBatch();
+        FAIL() << "several rows changed as one";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Client);
+        EXPECT_NE(e.text().find("不止一行"), std::string::npos) << e.text();
+    }
+    EXPECT_EQ(number(cnn, "select count(*) from reexamination where cno = '3'"), 2);
+    EXPECT_EQ(number(cnn, "select count(*) from reexamination where cno = '1'"), 0) << "all or nothing";
+    EXPECT_TRUE(rs.hasPendingChanges());
+}
+
 TEST_P(Recordsets, ImmediateLockTypesWriteEachEditAtOnce) {
     for (LockType lock : {LockType::Optimistic, LockType::Pessimistic}) {
         Recordset rs;
