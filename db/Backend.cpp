@@ -33,4 +33,8 @@ std::string Backend::quoteIdentifier(std::string_view name) const {
     return r;
 }
 
+std::string Backend::quoteTable(const std::string& baseTable) const {
+    return dialect.tablesAsWritten ? baseTable : quoteIdentifier(baseTable);
+}
+
 }  // namespace quillmere::db

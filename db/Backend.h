@@ -55,6 +55,9 @@ struct SqlDialect {
     bool bareNames = false;
     // Parameter i (0-based) is written prefix + (i + 1), or "?" when there is no prefix.
     std::string markerPrefix = "@p";
+    // The base table of a result column is the select's own text for it (quoted and
+    // qualified as it was written there) and goes into statements as it is.
+    bool tablesAsWritten = false;
 };
 
 class Backend {
@@ -84,6 +87,8 @@ public:
     std::string parameterMarker(int i) const;
     // A column name as written into a statement.
     std::string quoteIdentifier(std::string_view name) const;
+    // A result column's base table as written into a statement.
+    std::string quoteTable(const std::string& baseTable) const;
 
     // Asks the statement running on another thread to stop (the engine's interrupt,
     // SQLCancel on ODBC); it then fails with the server's cancellation error. Safe

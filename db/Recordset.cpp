@@ -319,9 +319,9 @@ std::string Recordset::Impl::writeSql(Backend& b, const RowGroup& g, std::string
     std::string sql;
     int marker = 0;
     if (g.deleted) {
-        sql = "DELETE FROM " + b.quoteIdentifier(*g.table) + " WHERE ";
+        sql = "DELETE FROM " + b.quoteTable(*g.table) + " WHERE ";
     } else {
-        sql = "UPDATE " + b.quoteIdentifier(*g.table) + " SET ";
+        sql = "UPDATE " + b.quoteTable(*g.table) + " SET ";
         bool first = true;
         for (int c : g.setColumns) {
             if (!first) sql += ", ";

@@ -267,6 +267,7 @@ OdbcBackend::OdbcBackend(const std::string& connectionString) {
         dialect.openQuote = dialect.closeQuote = q;
     dialect.bareNames = true;
     dialect.markerPrefix.clear();
+    dialect.tablesAsWritten = true;  // see singleTableOf
     sqlServer_ = infoText(link.dbc, SQL_DBMS_NAME).find("SQL Server") != std::string::npos;
 }
 

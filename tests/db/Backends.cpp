@@ -97,6 +97,8 @@ public:
         stillReferenced = {0, {"23503"}};
         cancelled = {0, {"57014", "HY008"}};
         midnightText = "1986-10-01 00:00:00";
+        openQuote = closeQuote = '"';
+        defaultSchema = "public";
     }
     const char* name() const override { return "Odbc"; }
 
@@ -154,6 +156,17 @@ TestBackend& odbcBackend()
 {
     static OdbcBackend backend;
     return backend;
+}
+
+std::string TestBackend::quoted(const std::string& name) const
+{
+    std::string q(1, openQuote);
+    for (char c : name) {
+        q += c;
+        if (c == closeQuote)
+            q += c;
+    }
+    return q + closeQuote;
 }
 
 void expectRefusal(const DbError& e, const Refusal& r)

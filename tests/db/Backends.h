@@ -49,6 +49,11 @@ public:
     Refusal missingTable;  // "select * from studnet"
     Refusal duplicateKey, stillReferenced, cancelled;
     std::string midnightText;  // 1986-10-01 as a datetime cell shows it
+
+    // A name quoted in the backend's SQL: [a]]b] on the embedded engine, "a""b" on PostgreSQL.
+    std::string quoted(const std::string& name) const;
+    char openQuote = '[', closeQuote = ']';
+    std::string defaultSchema = "dbo";
 };
 
 TestBackend& embeddedBackend();

@@ -411,6 +411,33 @@ TEST_P(Recordsets, RowsOfATableWithoutKeyAreFoundByAllTheirColumns) {
     EXPECT_TRUE(rs.hasPendingChanges());
 }
 
+// Names with blanks and the backend's own closing quote are quoted, the quote
+// doubled, in the statements a batch writes; a table written quoted or with its
+// schema in the select is written to as such.
+TEST_P(Recordsets, NamesNeedingQuotesAreQuotedInWhatABatchWrites) {
+    const std::string oddName = std::string("a") + backend().closeQuote + "b";
+    const std::string table = backend().quoted("odd marks"), key = backend().quoted("stu no"),
+                      odd = backend().quoted(oddName);
+    cnn.execute("create table " + table + " (" + key + " char(3) primary key, " + odd + " int)");
+    for (int k = 1; k <= 4; ++k)
+        cnn.execute("insert into " + table + " values ('" + std::to_string(k) + "', " + std::to_string(10 * k) + ")");
+    for (const std::string& from : {table, backend().defaultSchema + "." + table}) {
+        SCOPED_TRACE(from);
+        Recordset rs;
+        rs.setLockType(LockType::BatchOptimistic);
+        rs.open("select * from " + from + " order by " + key, cnn);
+        EXPECT_EQ(rs.fieldInfo(1).baseColumn, oddName);
+        rs.setCell(0, 1, "11");
+        rs.setCurrentRow(1);
+        rs.deleteCurrent();
+        rs.updateBatch();
+        EXPECT_EQ(number(cnn, "select " + odd + " from " + table + " where " + key + " = '" + rs.displayText(0, 0) + "'"), 11);
+        EXPECT_EQ(rs.rowCount(), number(cnn, "select count(*) from " + table));
+        rs.close();
+    }
+    EXPECT_EQ(number(cnn, "select count(*) from " + table), 2);
+}
+
 TEST_P(Recordsets, ImmediateLockTypesWriteEachEditAtOnce) {
     for (LockType lock : {LockType::Optimistic, LockType::Pessimistic}) {
         Recordset rs;
