@@ -32,8 +32,7 @@ TEST(OdbcLogin, RefusedLoginAndUnreachableServer) {
     EXPECT_THROW(cnn.open(), DbError);
 
     Connection nowhere;
-    nowhere.setConnectionString("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
-                                std::to_string(test::freeLoopbackPort()) + ";Database=postgres;UID=quill;PWD=x");
+    nowhere.setConnectionString(PostgresServer::connectionStringAt(test::freeLoopbackPort(), "x"));
     auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(nowhere.open(), DbError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

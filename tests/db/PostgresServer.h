@@ -20,6 +20,8 @@ public:
 
     // "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=...;Database=postgres;UID=quill;PWD=..."
     std::string connectionString(const std::string& password = kPassword) const;
+    // The same for a server on another port of this machine (none listening there, say).
+    static std::string connectionStringAt(int port, const std::string& password = kPassword);
 
     static constexpr const char* kPassword = "Qu1ll;mere";  // a ";" to prove the bracing
 
