@@ -210,6 +210,12 @@ void BackendTest::run(const std::vector<std::string>& batches)
         cnn.execute(batch);
 }
 
+void BackendTest::openBatch(Recordset& rs, const std::string& sql)
+{
+    rs.setLockType(LockType::BatchOptimistic);
+    rs.open(sql, cnn);
+}
+
 long long BackendTest::number(Connection& c, const std::string& sql)
 {
     Recordset rs;

@@ -74,6 +74,8 @@ protected:
     // Another connection to the same database, opened.
     void connect(Connection& other) const;
     void run(const std::vector<std::string>& batches);
+    // Opens rs on cnn for edits kept until updateBatch().
+    void openBatch(Recordset& rs, const std::string& sql);
 
     // A single number from a fresh record set; -1 for NULL, -2 for no row.
     static long long number(Connection& c, const std::string& sql);

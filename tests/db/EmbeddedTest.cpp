@@ -47,8 +47,7 @@ TEST_P(EmbeddedOnly, AViewsColumnsNameTheirTable) {
 
 TEST_P(EmbeddedOnly, GradesEditedThroughTheJoinViewGoToScore) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open("select * from  VIEW_CourseSelectionProgramInformation where sno = '2001001'", cnn);
+    openBatch(rs, "select * from  VIEW_CourseSelectionProgramInformation where sno = '2001001'");
     ASSERT_GT(rs.rowCount(), 0);
     ASSERT_EQ(rs.columnName(4), "gmark");
     std::string cno = rs.displayText(0, 2);

@@ -156,8 +156,7 @@ TEST_P(Recordsets, SetOutlivingItsConnectionRefusesToSave) {
 
 TEST_P(Recordsets, BatchSavesEditsAndDeletionsTogetherAndFiresTriggers) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open(kScore, cnn);
+    openBatch(rs, kScore);
     cnn.execute("INSERT INTO reexamination (spname, sno, cno) VALUES ('计算机应用', '2001001', '4')");
     ASSERT_EQ(number(cnn, "select count(*) from reexamination where sno = '2001001'"), 2);
     rs.setCell(0, 2, "80");  // 2001001/1: 75 -> 80
@@ -194,8 +193,7 @@ TEST_P(Recordsets, BatchSavesEditsAndDeletionsTogetherAndFiresTriggers) {
 
 TEST_P(Recordsets, DeletionStaysPendingUntilSavedAndCancelPutsTheRowBack) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open(kScore, cnn);
+    openBatch(rs, kScore);
     const int r = 3;  // 2001002/3, failed, with a notice
     ASSERT_EQ(rs.displayText(r, 0), "2001002");
     rs.setCurrentRow(r);
@@ -215,8 +213,7 @@ TEST_P(Recordsets, DeletionStaysPendingUntilSavedAndCancelPutsTheRowBack) {
 
 TEST_P(Recordsets, NullsAreReadWrittenAndMatchedAsNull) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open(kScore, cnn);
+    openBatch(rs, kScore);
     ASSERT_TRUE(rs.value(4, 2).isNull());  // 2001003/3
     EXPECT_EQ(rs.displayText(4, 2), "");
     rs.setCell(4, 2, "66");  // its original is NULL: found with IS NULL
@@ -234,8 +231,7 @@ TEST_P(Recordsets, RowChangedOrDeletedByAnotherConnectionIsAConflictNotOverwritt
     Connection other;
     connect(other);
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open(kScore, cnn);
+    openBatch(rs, kScore);
     other.execute("update score set gmark = 80 where sno = '2001001' and cno = '1'");
     rs.setCell(0, 2, "99");  // 2001001/1, read as 75
     rs.setCell(2, 2, "95");  // 2001002/1, unchanged by the other
@@ -281,8 +277,7 @@ TEST_P(Recordsets, BatchRefusedOnItsSecondRowChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Recordset rs;
-        rs.setLockType(LockType::BatchOptimistic);
-        rs.open(kScore, cnn);
+        openBatch(rs, kScore);
         const long long before = grade(cnn, "2001001", "1");
         rs.setCell(0, 2, std::to_string(before + 1));  // fine on its own
         rs.setCell(1, 1, c.cno);
@@ -314,8 +309,7 @@ TEST_P(Recordsets, BatchRefusedOnItsSecondRowChangesNothing) {
 
 TEST_P(Recordsets, RefusedDeletionTakesTheWholeBatchBack) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open("select * from student order by sno", cnn);
+    openBatch(rs, "select * from student order by sno");
     ASSERT_EQ(rs.rowCount(), 3);
     const std::string firstName = rs.displayText(0, 1);
     rs.setCell(0, 1, "新名字");
@@ -337,8 +331,7 @@ TEST_P(Recordsets, RefusedDeletionTakesTheWholeBatchBack) {
 
 TEST_P(Recordsets, BadCellTextIsRefusedWithTheConversionMessage) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open(kScore, cnn);
+    openBatch(rs, kScore);
     try {
         rs.setCell(0, 2, "abc");
         FAIL();
@@ -373,8 +366,7 @@ TEST_P(Recordsets, GridDeleteOfTheLastRemainingRow) {
 
 TEST_P(Recordsets, EditsThroughAViewReachTheTable) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open("select * from VIEW_Scort where sno = '2001002' order by cno", cnn);
+    openBatch(rs, "select * from VIEW_Scort where sno = '2001002' order by cno");
     ASSERT_EQ(rs.rowCount(), 2);
     rs.setCell(0, 2, "91");
     rs.updateBatch();
@@ -385,8 +377,7 @@ TEST_P(Recordsets, EditsThroughAViewReachTheTable) {
 // change that would reach several identical rows is refused.
 TEST_P(Recordsets, RowsOfATableWithoutKeyAreFoundByAllTheirColumns) {
     Recordset rs;
-    rs.setLockType(LockType::BatchOptimistic);
-    rs.open("select * from reexamination order by sno, cno", cnn);
+    openBatch(rs, "select * from reexamination order by sno, cno");
     ASSERT_EQ(rs.rowCount(), 2);
     rs.setCell(0, 2, "4");  // 2001001/2 -> 2001001/4
     rs.updateBatch();
@@ -424,8 +415,7 @@ TEST_P(Recordsets, NamesNeedingQuotesAreQuotedInWhatABatchWrites) {
     for (const std::string& from : {table, backend().defaultSchema + "." + table}) {
         SCOPED_TRACE(from);
         Recordset rs;
-        rs.setLockType(LockType::BatchOptimistic);
-        rs.open("select * from " + from + " order by " + key, cnn);
+        openBatch(rs, "select * from " + from + " order by " + key);
         EXPECT_EQ(rs.fieldInfo(1).baseColumn, oddName);
         rs.setCell(0, 1, "11");
         rs.setCurrentRow(1);
