@@ -296,6 +296,15 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
         Typed& n = l.type.isDateTime() ? r : l;
         if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, line);
         t.type = d.type;
+        if (d.type.id == TypeId::DateTime && !n.type.isInteger()) {
+            // datetime arithmetic in days since 1900-01-01, fractions of a day included:
+            // a - b of two datetimes is 1900-01-01 plus the difference
+            auto days = [](const Typed& x) {
+                return x.type.isDateTime() ? "(julianday(" + x.sql + ") - 2415020.5)" : "(" + x.sql + ")";
+            };
+            t.sql = "tsql_dateadd('day',0,(" + days(l) + " " + op + " " + days(r) + "))";
+            return t;
+        }
         t.sql = "tsql_dateadd('day'," + (op == "-" ? "-(" + n.sql + ")" : n.sql) + "," + d.sql + ")";
         return t;
     }

@@ -187,6 +187,17 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     Value v = valueOf(argv[0]);
     int style = sqlite3_value_int(argv[2]);
+    if (to->isCharacter() && (from.id == TypeId::Money || from.id == TypeId::SmallMoney) && (style == 1 || style == 2) &&
+        (v.kind == ValueKind::Real || v.kind == ValueKind::Integer)) {
+        // money style 1: thousands commas and two decimals; style 2: four decimals
+        types::FormatNumber n;
+        n.d = v.kind == ValueKind::Integer ? static_cast<double>(v.integer) : v.real;
+        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", *types::findCulture(""));
+        auto r = convertValue(Value::fromText(s), SqlType{TypeId::VarChar, -1}, *to, ConversionContext::Cast);
+        if (auto* m = std::get_if<Message>(&r)) raiseSqliteError(ctx, *m);
+        else resultValue(ctx, std::get<Value>(r));
+        return;
+    }
     if (to->isCharacter() && v.kind == ValueKind::Text && (from.isDateTime() || from.id == TypeId::Unknown)) {
         DateTimeParts p;
         bool dateLike = from.isDateTime() || v.bytes.size() >= 10;
