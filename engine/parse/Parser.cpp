@@ -1,7 +1,7 @@
 #include "engine/parse/Parser.h"
 
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 
 #include <cctype>
 #include <charconv>
