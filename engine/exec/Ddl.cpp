@@ -221,6 +221,9 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
                 obj->kind = catalog::ObjectKind::Procedure;
             } else if (s.kind == StmtKind::CreateFunction) {
                 obj->kind = catalog::ObjectKind::Function;
+                // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
+                const ast::Stmt& c = obj->module->create();
+                if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
             } else {
                 obj->kind = catalog::ObjectKind::Trigger;
                 catalog::Object* t = catalog_.find(s.triggerTable.back());
