@@ -496,13 +496,12 @@ void Engine::prepare(Compiled& c) {
         c.stmt = nullptr;
         if (code == SQLITE_INTERRUPT) sqliteFailure(code, "", nullptr);
         if (auto m = decodeSqliteError(err)) throw RuntimeError{*m};
-        if (err.find("misuse of aggregate") != std::string::npos || err.find("misuse of window") != std::string::npos)
-            throw RuntimeError{qmError(147), true};
         if (err.find("no such table") != std::string::npos) {
             reloadCatalogIfChanged();
             throw RuntimeError{qmError(208, {err.substr(err.find(':') + 2)}), true};
         }
-        // SQLite's limits (191, 8623, 701) end the batch; anything else is the engine's own fault
+        // SQLite's limits (191, 8623, 701) and an aggregate where none may stand (147) end the
+        // batch; anything else is the engine's own fault
         throw RuntimeError{sqliteError(err, sql), true};
     }
     if (c.isDml && !c.dml.variables.sql.empty()) {

@@ -12,7 +12,7 @@ struct TextRule {
     int number;         // the server's error for it
 };
 
-// SQLite's limits and their counterparts on the server
+// SQLite's limits and refusals, and their counterparts on the server
 constexpr TextRule kTextRules[] = {
     {"database is locked", 1222},
     {"database table is locked", 1222},
@@ -27,6 +27,8 @@ constexpr TextRule kTextRules[] = {
     {"too many FROM clause terms", 8623},
     {"string or blob too big", 701},
     {"out of memory", 701},
+    {"misuse of aggregate", 147},
+    {"misuse of window", 147},
 };
 
 }  // namespace
