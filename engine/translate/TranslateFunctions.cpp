@@ -1,6 +1,6 @@
 // Column references and built-in functions.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -499,7 +499,7 @@ void userFunctionCall(FunctionCall& c) {
         if (!fn->module) tr.error(m, line);
     }
     const ast::Stmt& create = fn->module->create();
-    if (create.on || create.decls.empty()) tr.error(internalError("嵌入式引擎不支持表值函数。"), line);
+    if (create.on || create.decls.empty()) tr.error(qmError(40517, {"RETURNS TABLE"}), line);
     if (c.a.size() > create.params.size()) tr.error(8144, {fn->name}, line);
     if (c.a.size() < create.params.size()) tr.error(313, {fn->name}, line);
     std::string sql = "qm_udf(" + sqlLiteral(Value::fromText(fn->name));
