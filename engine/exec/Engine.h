@@ -236,7 +236,11 @@ public:
     void savepoint(int depth);
     void releaseSavepoint(int depth);
     void rollbackSavepoint(int depth);
+    // Rereads the catalog when another connection changed a definition (or a rollback
+    // took one of this session's back); true when it did.
     bool reloadCatalogIfChanged();
+    std::int64_t dataVersion_ = -1;  // PRAGMA data_version at the last check
+    bool catalogRecheck_ = false;    // read the stored counter at the next check
 
     // state
     SessionOptions options_;
