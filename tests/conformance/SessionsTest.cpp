@@ -12,69 +12,65 @@ namespace {
 // before (its plans and catalog are warm), must see the change in its next batch.
 struct DefinitionChange {
     const char* what;
-    const char* setup;     // first session, before the other one looks (batches split by GO lines)
-    const char* warm;      // the other session, before the change
-    const char* warmSeen;  // what it sees then ("E?" here and below: an error, whichever number)
-    const char* change;    // first session
-    const char* after;     // the other session, next batch
-    const char* seen;      // what it must see
+    std::vector<const char*> setup;  // batches of the first session, before the other one looks
+    const char* warm;                // the other session, before the change
+    const char* warmSeen;            // what it sees then ("E?" here and below: an error, whichever number)
+    const char* change;              // first session
+    const char* after;               // the other session, next batch
+    const char* seen;                // what it must see
 };
 
 const DefinitionChange kDefinitionChanges[] = {
-    {"table created", "", "select * from t", "E208", "create table t (a int); insert t values (1)",
+    {"table created", {}, "select * from t", "E208", "create table t (a int); insert t values (1)",
      "select a from t", "[1] (1)"},
-    {"table dropped", "create table t (a int)", "insert t values (1); select a from t", "(1) [1] (1)", "drop table t",
-     "select a from t", "E208"},
-    {"table altered: column added", "create table t (a int); insert t values (1)", "select * from t; insert t values (2)",
-     "[1] (1) (1)", "alter table t add b varchar(3) null",
-     "select * from t; insert t (a, b) values (3, 'x'); select a from t where b = 'x'", "[1,NULL;2,NULL] (2) (1) [3] (1)"},
-    {"table dropped and made again", "create table q1 (i int)", "insert q1 values (1); select i from q1", "(1) [1] (1)",
-     "drop table q1; create table q1 (i int, j int)", "insert q1 values (2, 3); select * from q1", "(1) [2,3] (1)"},
-    {"view created", "create table t (a int); insert t values (1)", "select * from v", "E208",
+    {"table dropped", {"create table t (a int)"}, "insert t values (1); select a from t", "(1) [1] (1)",
+     "drop table t", "select a from t", "E208"},
+    {"table altered: column added", {"create table t (a int); insert t values (1)"},
+     "select * from t; insert t values (2)", "[1] (1) (1)", "alter table t add b varchar(3) null",
+     "select * from t; insert t (a, b) values (3, 'x'); select a from t where b = 'x'",
+     "[1,NULL;2,NULL] (2) (1) [3] (1)"},
+    {"table dropped and made again", {"create table q1 (i int)"}, "insert q1 values (1); select i from q1",
+     "(1) [1] (1)", "drop table q1; create table q1 (i int, j int)", "insert q1 values (2, 3); select * from q1",
+     "(1) [2,3] (1)"},
+    {"view created", {"create table t (a int); insert t values (1)"}, "select * from v", "E208",
      "create view v as select a from t", "select a from v", "[1] (1)"},
-    {"view altered", "create table t (a int); insert t values (1)\nGO\ncreate view v as select a from t",
+    {"view altered", {"create table t (a int); insert t values (1)", "create view v as select a from t"},
      "select * from v", "[1] (1)", "alter view v as select a, a * 10 as b from t", "select * from v", "[1,10] (1)"},
-    {"view dropped", "create table t (a int)\nGO\ncreate view v as select a from t", "select * from v", "[] (0)",
-     "drop view v", "select * from v", "E208"},
-    {"procedure created", "", "exec sp", "E2812", "create proc sp as select 'v1'", "exec sp", "[v1] (1)"},
-    {"procedure altered", "create proc sp as select 'v1'", "exec sp", "[v1] (1)", "alter proc sp as select 'v2'",
+    {"view dropped", {"create table t (a int)", "create view v as select a from t"}, "select * from v",
+     "[] (0)", "drop view v", "select * from v", "E208"},
+    {"procedure created", {}, "exec sp", "E2812", "create proc sp as select 'v1'", "exec sp", "[v1] (1)"},
+    {"procedure altered", {"create proc sp as select 'v1'"}, "exec sp", "[v1] (1)", "alter proc sp as select 'v2'",
      "exec sp", "[v2] (1)"},
-    {"procedure dropped", "create proc sp as select 'v1'", "exec sp", "[v1] (1)", "drop proc sp", "exec sp",
+    {"procedure dropped", {"create proc sp as select 'v1'"}, "exec sp", "[v1] (1)", "drop proc sp", "exec sp",
      "E2812"},
-    {"function created", "", "select dbo.f(1)", "E?",
+    {"function created", {}, "select dbo.f(1)", "E?",
      "create function f (@x int) returns int as begin return @x + 1 end", "select dbo.f(1)", "[2] (1)"},
-    {"function altered", "create function f (@x int) returns int as begin return @x + 1 end", "select dbo.f(1)",
+    {"function altered", {"create function f (@x int) returns int as begin return @x + 1 end"}, "select dbo.f(1)",
      "[2] (1)", "alter function f (@x int) returns int as begin return @x + 100 end", "select dbo.f(1)",
      "[101] (1)"},
-    {"function dropped", "create function f (@x int) returns int as begin return @x + 1 end", "select dbo.f(1)",
+    {"function dropped", {"create function f (@x int) returns int as begin return @x + 1 end"}, "select dbo.f(1)",
      "[2] (1)", "drop function f", "select dbo.f(1)", "E?"},
-    {"trigger created elsewhere fires", "create table t (a int); create table lg (a int)",
+    {"trigger created elsewhere fires", {"create table t (a int); create table lg (a int)"},
      "insert t values (1); select count(*) from lg", "(1) [0] (1)",
      "create trigger tr on t after insert as insert lg select a * 10 from inserted",
      "insert t values (2); select a from lg", "(1) (1) [20] (1)"},
     {"trigger dropped elsewhere no longer fires",
-     "create table t (a int); create table lg (a int)\nGO\n"
-     "create trigger tr on t after insert as insert lg select a from inserted",
+     {"create table t (a int); create table lg (a int)",
+      "create trigger tr on t after insert as insert lg select a from inserted"},
      "insert t values (1); select count(*) from lg", "(1) (1) [1] (1)", "drop trigger tr",
      "insert t values (2); select count(*) from lg", "(1) [1] (1)"},
-    {"trigger altered elsewhere", "create table t (a int); create table lg (a int)\nGO\n"
-                                  "create trigger tr on t after insert as insert lg select a from inserted",
+    {"trigger altered elsewhere",
+     {"create table t (a int); create table lg (a int)",
+      "create trigger tr on t after insert as insert lg select a from inserted"},
      "insert t values (1)", "(1) (1)", "alter trigger tr on t after insert as insert lg select -a from inserted",
      "insert t values (2); select a from lg order by a", "(1) (1) [-2;1] (2)"},
-    {"instead of trigger created elsewhere", "create table t (a int)", "insert t values (1)", "(1)",
+    {"instead of trigger created elsewhere", {"create table t (a int)"}, "insert t values (1)", "(1)",
      "create trigger tr on t instead of insert as print 'refused'", "insert t values (2); select count(*) from t",
      "P:refused (1) [1] (1)"},
 };
 
 class DefinitionChanges : public Sessions, public ::testing::WithParamInterface<DefinitionChange> {
 protected:
-    static std::vector<std::string> batches(std::string text) {
-        std::vector<std::string> r;
-        for (std::size_t at; (at = text.find("\nGO\n")) != std::string::npos; text.erase(0, at + 4))
-            r.push_back(text.substr(0, at));
-        if (!text.empty()) r.push_back(text);
-        return r;
-    }
     static bool matches(const std::string& seen, const std::string& expected) {
         return expected == "E?" ? seen.starts_with("E") && seen.find(' ') == std::string::npos : seen == expected;
     }
@@ -82,7 +78,7 @@ protected:
 
 TEST_P(DefinitionChanges, ReachTheOtherSessionInItsNextBatch) {
     const DefinitionChange& c = GetParam();
-    for (const std::string& b : batches(c.setup)) ASSERT_EQ(run(b).errors(), std::vector<int>{}) << b;
+    for (const char* b : c.setup) ASSERT_EQ(run(b).errors(), std::vector<int>{}) << b;
     ASSERT_TRUE(matches(otherRun(c.warm), c.warmSeen)) << c.what << ": " << otherRun(c.warm);
     ASSERT_EQ(run(c.change).errors(), std::vector<int>{}) << c.change;
     std::string seen = otherRun(c.after);
