@@ -151,8 +151,10 @@ void Catalog::followOwnChange(sqlite3* db) {
 bool Catalog::load(sqlite3* db, Message& error) {
     // temporary tables are the session's own: they survive a reload
     std::map<std::string, std::unique_ptr<Object>> temps;
-    for (auto& [k, o] : objects_)
+    for (auto& [k, o] : objects_) {
         if (isTempName(o->name) || isTempName(o->parent)) temps[k] = std::move(o);
+        else retired_.push_back(std::move(o));
+    }
     objects_ = std::move(temps);
     ++version_;
     // the counter before the rows: a change committed in between makes the next check read again
@@ -284,7 +286,11 @@ bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {
     sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(st);
     sqlite3_finalize(st);
-    objects_.erase(foldName(name));
+    auto it = objects_.find(foldName(name));
+    if (it != objects_.end()) {
+        retired_.push_back(std::move(it->second));
+        objects_.erase(it);
+    }
     ++version_;
     if (!isTempName(name)) followOwnChange(db);
     for (auto& [k, o] : objects_) o->viewResolved = o->kind != ObjectKind::View ? o->viewResolved : false;

@@ -100,6 +100,10 @@ public:
 
     std::vector<Object*> all();
 
+    // Objects dropped or reread stay alive until the batch that did it has ended: its
+    // running statements, procedures and triggers may still point at them.
+    void releaseRetired() { retired_.clear(); }
+
     // The stored catalog's change counter (table qm_catalog_version): every write to
     // qm_catalog, by any connection, moves it in the same transaction (SQLite
     // triggers), so a rollback takes the change back too.
@@ -120,6 +124,7 @@ public:
 private:
     std::map<std::string, std::unique_ptr<Object>> objects_;  // key: lower-case name
     std::uint64_t version_ = 1;
+    std::vector<std::unique_ptr<Object>> retired_;
     std::int64_t loadedVersion_ = -1;
     std::int64_t nextTempId_ = -1;
     // After this connection wrote to qm_catalog: the memory stays the file's as long

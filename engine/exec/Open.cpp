@@ -62,6 +62,7 @@ Engine::~Engine() { closeDatabase(); }
 void Engine::closeDatabase() {
     planCache_.clear();
     catalog_ = catalog::Catalog();
+    commits_.reset();
     dataVersion_ = -1;
     catalogRecheck_ = false;
     for (auto& [k, st] : internalStmts_) sqlite3_finalize(st);
@@ -329,19 +330,24 @@ bool readInteger(sqlite3_stmt* st, std::int64_t& value) {
 
 }  // namespace
 
-// Runs before every batch, so it must cost next to nothing when nothing changed.
-// PRAGMA data_version moves only when another connection commits; this session's
-// own definitions are in memory already, except those a rollback took back
-// (catalogRecheck_). Then the stored change counter tells whether any definition
-// changed.
+// Runs before every batch, so it must cost next to nothing when nothing changed:
+// while the WAL index header stays as it was, nobody committed anything. Else PRAGMA
+// data_version tells whether another connection committed (this session's own
+// definitions are in memory already, except those a rollback took back:
+// catalogRecheck_), and then the stored change counter whether a definition changed.
 bool Engine::reloadCatalogIfChanged() {
     if (!db_) return false;
+    if (!commits_.maybeChanged(db_) && !catalogRecheck_) return false;
     std::int64_t dataVersion = 0;
     if (!readInteger(internal("PRAGMA data_version"), dataVersion)) return false;
-    if (dataVersion == dataVersion_ && !catalogRecheck_) return false;
+    if (dataVersion == dataVersion_ && !catalogRecheck_) {
+        commits_.markSeen();
+        return false;
+    }
     sqlite3_stmt* counter = internal(catalog::Catalog::kReadStoredVersion);  // none in a file that cannot have it
     std::int64_t stored = -1;
     if (counter && !readInteger(counter, stored)) return false;  // look again next time
+    commits_.markSeen();
     dataVersion_ = dataVersion;
     catalogRecheck_ = false;
     if (counter && stored == catalog_.loadedVersion()) return false;

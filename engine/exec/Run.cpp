@@ -211,7 +211,10 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
     loops_ = 0;
     try {
         // definitions changed by other connections take effect from the next batch
-        if (executing_ == 1) reloadCatalogIfChanged();
+        if (executing_ == 1) {
+            catalog_.releaseRetired();
+            reloadCatalogIfChanged();
+        }
         body();
     } catch (const Cancelled&) {
         endBatchCancelled(sink);
