@@ -2,6 +2,7 @@
 // for one another, as on the server, instead of failing at once.
 #include "Harness.h"
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,39 @@ TEST_F(Concurrency, DefinitionsChangedByAnotherProgramCountFromTheNextBatch) {
         }
         EXPECT_EQ(seen, step.seen) << step.other << " / " << step.here;
     }
+}
+
+// A file written before the catalog had its change counter gets it when a session
+// opens it, and from then on its sessions follow each other's changes.
+TEST_F(Concurrency, FileWithoutTheChangeCounterGetsIt) {
+    script("create table t (a int)\nGO\ncreate proc sp as select 1");
+    session.reset();
+    auto raw = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((dir.path() / "Test.db").c_str(), &db), SQLITE_OK);
+        std::string first;
+        sqlite3_exec(
+            db, sql,
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "NULL";
+                return 0;
+            },
+            &first, nullptr);
+        sqlite3_close(db);
+        return first;
+    };
+    raw("DROP TRIGGER qm_catalog_ins; DROP TRIGGER qm_catalog_upd; DROP TRIGGER qm_catalog_del; "
+        "DROP TABLE qm_catalog_version");
+    session = openSecond();
+    ASSERT_TRUE(session);
+    auto other = openSecond();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(raw("SELECT count(*) FROM sqlite_master WHERE name LIKE 'qm\\_catalog\\_%' ESCAPE '\\'"), "4");
+    EXPECT_EQ(scalar("exec sp"), "1");
+    RecordingSink r;
+    other->execute("alter proc sp as select 2", r);
+    EXPECT_TRUE(r.errorNumbers().empty()) << r.allText();
+    EXPECT_EQ(scalar("exec sp"), "2");
 }
 
 }  // namespace
