@@ -288,7 +288,8 @@ bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {
     sqlite3_finalize(st);
     auto it = objects_.find(foldName(name));
     if (it != objects_.end()) {
-        retired_.push_back(std::move(it->second));
+        // #temp tables and table variables come and go in loops: those go at once
+        if (!isTempName(name)) retired_.push_back(std::move(it->second));
         objects_.erase(it);
     }
     ++version_;

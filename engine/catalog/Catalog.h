@@ -100,8 +100,8 @@ public:
 
     std::vector<Object*> all();
 
-    // Objects dropped or reread stay alive until the batch that did it has ended: its
-    // running statements, procedures and triggers may still point at them.
+    // Objects dropped or reread (not #temp ones) stay alive until the batch that did it
+    // has ended: its running statements, procedures and triggers may still point at them.
     void releaseRetired() { retired_.clear(); }
 
     // The stored catalog's change counter (table qm_catalog_version): every write to
