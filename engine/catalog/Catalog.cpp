@@ -1,7 +1,7 @@
 #include "engine/catalog/Catalog.h"
 
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Parser.h"
 

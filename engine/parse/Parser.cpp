@@ -1,7 +1,7 @@
 #include "engine/parse/Parser.h"
 
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 
 #include <cctype>
 #include <charconv>
@@ -872,7 +872,14 @@ private:
         return item;
     }
 
+    // PIVOT and UNPIVOT are refused by name: the engine has no translation for them.
+    void refusePivot() {
+        if ((isKw("pivot") || isKw("unpivot")) && isOp("(", 1))
+            compileError(40517, {isKw("pivot") ? "PIVOT" : "UNPIVOT"}, pos_);
+    }
+
     std::string optionalAlias() {
+        refusePivot();
         if (acceptKw("as")) return anyName();
         if (isName(peek())) return name();
         return {};
@@ -928,6 +935,7 @@ private:
         while (true) {
             std::string type;
             int ln = line();
+            refusePivot();
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }

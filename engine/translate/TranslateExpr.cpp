@@ -1,6 +1,6 @@
 // Expressions: typing, implicit conversions, operators and built-in functions.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 

@@ -1,6 +1,6 @@
 // Column references and built-in functions.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -555,7 +555,7 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
             if (!fn->module) error(m, e.line);
         }
         const ast::Stmt& c = fn->module->create();
-        if (c.on || c.decls.empty()) error(internalError("嵌入式引擎不支持表值函数。"), e.line);
+        if (c.on || c.decls.empty()) error(qmError(40517, {"RETURNS TABLE"}), e.line);
         if (a.size() > c.params.size()) error(8144, {fn->name}, e.line);
         if (a.size() < c.params.size()) error(313, {fn->name}, e.line);
         std::string sql = "qm_udf(" + sqlLiteral(Value::fromText(fn->name));

@@ -1,6 +1,6 @@
 // SELECT: sources, star expansion, names of result columns, grouping, ordering, UNION.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 

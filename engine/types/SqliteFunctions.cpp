@@ -110,7 +110,7 @@ const SqlType* typeArg(sqlite3_context* ctx, sqlite3_value** argv, int index) {
     if (auto* cached = static_cast<SqlType*>(sqlite3_get_auxdata(ctx, index))) return cached;
     auto parsed = SqlType::parse(textOf(argv[index]));
     if (!parsed) {
-        raiseSqliteError(ctx, internalError("未知的数据类型 " + std::string(textOf(argv[index]))));
+        raiseSqliteError(ctx, internalError(InternalReason::UnknownType, {textOf(argv[index])}));
         return nullptr;
     }
     auto* t = new SqlType(*parsed);
