@@ -3,6 +3,7 @@
 
 #include "engine/Session.h"
 #include "engine/catalog/Catalog.h"
+#include "engine/catalog/CommitWatch.h"
 #include "engine/exec/SqlFunctions.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Ast.h"
@@ -237,7 +238,12 @@ public:
     void savepoint(int depth);
     void releaseSavepoint(int depth);
     void rollbackSavepoint(int depth);
+    // Rereads the catalog when another connection changed a definition (or a rollback
+    // took one of this session's back); true when it did.
     bool reloadCatalogIfChanged();
+    catalog::CommitWatch commits_;   // skips the check while nobody committed
+    std::int64_t dataVersion_ = -1;  // PRAGMA data_version at the last check
+    bool catalogRecheck_ = false;    // read the stored counter at the next check
 
     // state
     SessionOptions options_;
