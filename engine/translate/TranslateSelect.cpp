@@ -585,11 +585,16 @@ std::string Translator::Impl::commonTableSql(const ast::Select& s, const ast::Co
 // TOP n, or TOP n PERCENT of the rows core gives (rounded up)
 std::string Translator::Impl::topSql(const ast::Select& sel, Scope& sc, const std::string& core) {
     if (!sel.top) return {};
-    Typed t = expr(*sel.top, sc);
-    if (!sel.topPercent) return " LIMIT tsql_top(" + t.sql + ")";
-    std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
-    return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
-           " AS INTEGER)) FROM (" + core + "))";
+    return limitSql(*sel.top, sel.topPercent, sc, "(SELECT count(*) FROM (" + core + "))");
+}
+
+// The LIMIT of TOP (n) [PERCENT]: n itself, or n percent of the rows (count, an SQL
+// expression) rounded up; a negative count is 1014, a percent outside 0..100 is
+// 1031 (both when the statement runs).
+std::string Translator::Impl::limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count) {
+    Typed t = expr(top, sc);
+    if (!percent) return " LIMIT tsql_top(" + t.sql + ")";
+    return " LIMIT tsql_top_percent(" + count + ", " + t.sql + ")";
 }
 
 // ORDER BY of a single select: a position, a result column's name, or an expression.

@@ -245,6 +245,18 @@ void fnTop(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
 }
 
+// The row count of TOP (p) PERCENT over rows rows: p percent of them rounded up,
+// p (a float) between 0 and 100.
+void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double p = sqlite3_value_double(argv[1]);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || !(p >= 0 && p <= 100)) {
+        raiseSqliteError(ctx, makeError(1031, {}));
+        return;
+    }
+    double rows = static_cast<double>(sqlite3_value_int64(argv[0]));
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::ceil(rows * p / 100.0)));
+}
+
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -1441,6 +1453,7 @@ const Scalar kScalars[] = {
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
     {"tsql_top", 1, fnTop, true},
+    {"tsql_top_percent", 2, fnTopPercent, true},
     {"tsql_format", 3, types::sqliteFormat, true},
     {"tsql_format", 4, types::sqliteFormat, true},
 };

@@ -87,6 +87,48 @@ TEST_F(Conformance, DmlTopOnTableWithTriggers) {
     });
 }
 
+// TOP (n) PERCENT of a data change takes n percent of the rows it would change,
+// rounded up; n is a float between 0 and 100 (1031), a row count is never negative (1014).
+TEST_F(Conformance, TopPercentInDataChanges) {
+    setup({"create table t (a int)", "insert t values (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)",
+           "create table u (a int)"});
+    check({
+        {"begin tran; update top (25) percent t set a = 0; select count(*) from t where a = 0; rollback",
+         "(3) [3] (1)"},
+        {"begin tran; delete top (10) percent from t where a > 5; select count(*) from t; rollback", "(1) [9] (1)"},
+        {"begin tran; delete top (0) percent from t; delete top (100) percent t; rollback", "(0) (10)"},
+        {"begin tran; declare @p float = 33.4; update top (@p) percent t set a = -a; select count(*) from t where a < 0; "
+         "rollback",
+         "(4) [4] (1)"},
+        {"begin tran; delete top (select 50) percent from t where a > 2; select count(*) from t; rollback", "(4) [6] (1)"},
+        {"begin tran; declare @v int = 0; update top (20) percent t set @v = @v + 1; select @v; rollback", "(2) [2] (1)"},
+        {"begin tran; insert top (50) percent into u select a from t where a <= 5; select count(*) from u; rollback",
+         "(3) [3] (1)"},
+        {"begin tran; insert top (2) into u values (1), (2), (3); select count(*) from u; rollback", "(2) [2] (1)"},
+        {"begin tran; insert top (50) percent u (a) values (1), (2), (3); select count(*) from u; rollback",
+         "(2) [2] (1)"},
+        {"begin tran; declare @n int = 0; insert top (@n) into u values (7); select count(*) from u; rollback",
+         "(0) [0] (1)"},
+        {"update top (101) percent t set a = 0", "E1031"},
+        {"delete top (-1) percent from t", "E1031"},
+        {"declare @p float = 100.5; insert top (@p) percent into u select a from t", "E1031"},
+        {"select top 150 percent a from t", "E1031"},
+        {"declare @n int = -1; delete top (@n) from t", "E1014"},
+        {"insert top (-2) into u values (1)", "E1014"},
+        {"select count(*) from t; select count(*) from u", "[10] (1) [0] (1)"},
+    });
+}
+
+TEST_F(Conformance, TopPercentOnTableWithTriggers) {
+    setup({"create table d (v int)", "insert d values (1), (2), (3), (4)", "create table dlog (n int, o int)",
+           "create trigger d_chg on d after delete, update as "
+           "insert dlog select (select count(*) from inserted), (select count(*) from deleted)"});
+    check({
+        {"update top (50) percent d set v = v + 10; select n, o from dlog", "(1) (2) [2,2] (1)"},
+        {"delete top (30) percent from d where v < 10; select count(*) from d", "(1) (1) [3] (1)"},
+    });
+}
+
 TEST_F(Conformance, NamesWithEmptySchemaPart) {
     setup({"create table ..e (a int)"});
     check({
