@@ -30,12 +30,6 @@ TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
     check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
 }
 
-TEST_F(Conformance, DISABLED_SystemObjectNames) {
-    check({
-        {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_InvalidQueriesRefused) {
     setup({"create table s (id int, name varchar(5))"});
     check({

@@ -252,6 +252,36 @@ TEST_F(Conformance, MoreBuiltins) {
     });
 }
 
+// System views have fixed negative ids that OBJECT_ID, OBJECT_NAME and the catalog views agree on.
+TEST_F(Conformance, SystemObjectNames) {
+    setup({"create table t (id int identity not null, v varchar(5))", "create table tables (x int)"});
+    check({
+        {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
+        {"select case when object_id('sys.objects') < 0 then 'neg' end, object_name(object_id('INFORMATION_SCHEMA.COLUMNS')), "
+         "object_name(object_id('[sys].[all_objects]')), object_name(object_id('Conf.sys.columns'))",
+         "[neg,COLUMNS,all_objects,columns] (1)"},
+        {"select case when object_id('sys.tables') = object_id('SYS.TABLES') and object_id('sysobjects') = "
+         "object_id('sys.sysobjects') and object_id('dbo.sysobjects') = object_id('sysobjects') then 'same' end",
+         "[same] (1)"},
+        {"select object_id('sys.nosuch'), object_id('sys.t'), object_id('information_schema.t')", "[NULL,NULL,NULL] (1)"},
+        {"select object_name(object_id('tables')), case when object_id('tables') > 0 and object_id('sys.tables') < 0 "
+         "then 'apart' end",
+         "[tables,apart] (1)"},
+        {"select name, type, type_desc, schema_id from sys.all_objects where object_id = object_id('sys.views')",
+         "[views,V ,VIEW,4] (1)"},
+        {"select name, schema_id from sys.all_objects where object_id in (object_id('t'), object_id('INFORMATION_SCHEMA.TABLES')) "
+         "order by name",
+         "[t,1;TABLES,3] (2)"},
+        {"select count(*) from sys.objects where object_id < 0", "[0] (1)"},
+        {"select count(*) from sys.system_objects where object_id >= 0 or object_name(object_id) <> name", "[0] (1)"},
+        {"select c.name, c.column_id, c.is_nullable, c.is_identity from sys.columns c where c.object_id = object_id('t') "
+         "order by c.column_id",
+         "[id,1,0,1;v,2,1,0] (2)"},
+        {"select o.name from sys.all_objects o join sys.columns c on c.object_id = o.object_id where c.name = 'v'",
+         "[t] (1)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf
 
