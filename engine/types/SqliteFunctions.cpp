@@ -192,7 +192,7 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         // money style 1: thousands commas and two decimals; style 2: four decimals
         types::FormatNumber n;
         n.d = v.kind == ValueKind::Integer ? static_cast<double>(v.integer) : v.real;
-        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", *types::findCulture(""));
+        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", types::invariantCulture());
         auto r = convertValue(Value::fromText(s), SqlType{TypeId::VarChar, -1}, *to, ConversionContext::Cast);
         if (auto* m = std::get_if<Message>(&r)) raiseSqliteError(ctx, *m);
         else resultValue(ctx, std::get<Value>(r));
