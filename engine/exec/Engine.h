@@ -209,6 +209,9 @@ public:
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del);
+    // runs one trigger's body over the capture tables ins and del (exec/Module.cpp)
+    void runTrigger(catalog::Object& trigger, catalog::Object& table, const std::string& ins, const std::string& del,
+                    Frame& f);
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
@@ -282,6 +285,8 @@ public:
     std::uint64_t loops_ = 0;
     std::string gotoLabel_;  // the label a GOTO looks for while Flow::Goto goes up
     int tryDepth_ = 0;
+    // the last Flow::Abort ends the batch (true) or only the module it happened in
+    bool abortEndsBatch_ = true;
     std::vector<Message> caught_;  // errors being handled by CATCH blocks
     std::unordered_map<std::string, Cursor> cursors_;
     int fetchStatus_ = -1;

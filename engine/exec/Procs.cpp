@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 
 #include <sqlite3.h>
@@ -143,18 +144,7 @@ Flow Engine::runExecuteSql(const ast::Stmt& s, Frame& f) {
     parse::Literals lits;
     parse::decodeLiterals(sql.bytes, lx, lits);
     inner.literals = &lits;
-    Flow fl = runStatements(tree->statements, inner);
-    dropTableVariables(inner);
-    if (fl == Flow::Caught) {
-        RuntimeError c{Message{}};
-        c.caught = true;
-        throw c;
-    }
-    if (fl == Flow::Abort) {
-        RuntimeError e{Message{}, true};
-        e.reported = true;
-        throw e;
-    }
+    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(tree->statements) == Flow::Abort) return Flow::Next;
     for (const auto& [callerVar, param] : outputs) {
         auto it = inner.vars.find(param);
         if (it != inner.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);
@@ -178,18 +168,7 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         Frame inner;
         inner.literals = &lits;
         inner.nestLevel = f.nestLevel;
-        Flow fl = runStatements(tree->statements, inner);
-        dropTableVariables(inner);
-        if (fl == Flow::Caught) {
-            RuntimeError c{Message{}};
-            c.caught = true;
-            throw c;
-        }
-        if (fl == Flow::Abort) {
-            RuntimeError e{Message{}, true};
-            e.reported = true;
-            throw e;
-        }
+        ModuleRunner(*this, ModuleKind::Dynamic, inner).run(tree->statements);
         return Flow::Next;
     }
     const std::string& name = s.target.back();
@@ -269,27 +248,7 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         if (auto* m = std::get_if<Message>(&r)) throw RuntimeError{*m};
         pf.vars[p.name] = Variable{p.type, std::move(std::get<Value>(r))};
     }
-    bool savedNocount = nocount_;
-    Flow fl;
-    try {
-        fl = runStatements(create.body, pf);
-    } catch (...) {
-        dropTableVariables(pf);
-        nocount_ = savedNocount;
-        throw;
-    }
-    dropTableVariables(pf);
-    nocount_ = savedNocount;
-    if (fl == Flow::Caught) {
-        RuntimeError c{Message{}};
-        c.caught = true;
-        throw c;
-    }
-    if (fl == Flow::Abort) {
-        RuntimeError e{Message{}, true};
-        e.reported = true;
-        throw e;
-    }
+    if (ModuleRunner(*this, ModuleKind::Procedure, pf).run(create.body) == Flow::Abort) return Flow::Next;
     for (const auto& [callerVar, param] : outputs) {
         auto it = pf.vars.find(param);
         if (it != pf.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);

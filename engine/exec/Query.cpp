@@ -703,48 +703,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
             if (action == 'U')
                 fill(3, [&](translate::Translator& tr, translate::Query& q) { return tr.insteadNew(s, *target, ins, q); });
         }
-        translate::TriggerTables tt;
-        tt.table = target;
-        tt.inserted = ins;
-        tt.deleted = del;
-        auto mod = moduleOf(*trig);
-        Frame tf;
-        tf.literals = &mod->literals;
-        tf.procedure = trig->name;
-        tf.nestLevel = f.nestLevel + 1;
-        tf.trigger = &tt;
-        tf.triggerObject = trig;
-        bool savedNocount = nocount_;
-        triggerStack_.push_back(trig);
-        Flow fl;
-        try {
-            fl = runStatements(mod->create().body, tf);
-            dropTableVariables(tf);
-        } catch (const TransactionEndedInTrigger&) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            afterTriggerBody();
-            throw;
-        } catch (...) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            if (tranEndedInTrigger_) afterTriggerBody();
-            throw;
-        }
-        triggerStack_.pop_back();
-        if (tranEndedInTrigger_) {
-            nocount_ = savedNocount;
-            afterTriggerBody();
-        }
-        nocount_ = savedNocount;
-        if (fl == Flow::Abort || fl == Flow::Caught) {
-            RuntimeError e{Message{}, true};
-            e.reported = fl == Flow::Abort;
-            e.caught = fl == Flow::Caught;
-            throw e;
-        }
+        runTrigger(*trig, *target, ins, del, f);
         releaseSavepoint(depth);
     } catch (...) {
         rollbackSavepoint(depth);
@@ -1305,55 +1264,7 @@ void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const s
         // A trigger's own changes to its table do not fire it again (RECURSIVE_TRIGGERS OFF).
         if (!triggerStack_.empty() && triggerStack_.back() == trig) continue;
         if (f.nestLevel + 1 > 32) throw RuntimeError{qmError(217), true};
-        auto mod = moduleOf(*trig);
-        if (!mod) continue;
-        translate::TriggerTables tt;
-        tt.table = &table;
-        tt.inserted = ins;
-        tt.deleted = del;
-        Frame tf;
-        tf.literals = &mod->literals;
-        tf.procedure = trig->name;
-        tf.nestLevel = f.nestLevel + 1;
-        tf.trigger = &tt;
-        tf.triggerObject = trig;
-        bool savedNocount = nocount_;
-        std::int64_t savedRowcount = rowcount_;
-        triggerStack_.push_back(trig);
-        Flow fl;
-        try {
-            fl = runStatements(mod->create().body, tf);
-            dropTableVariables(tf);
-        } catch (const TransactionEndedInTrigger&) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            afterTriggerBody();
-            throw;
-        } catch (...) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            if (tranEndedInTrigger_) afterTriggerBody();
-            throw;
-        }
-        triggerStack_.pop_back();
-        if (tranEndedInTrigger_) {
-            nocount_ = savedNocount;
-            afterTriggerBody();
-        }
-        nocount_ = savedNocount;
-        rowcount_ = savedRowcount;
-        if (fl == Flow::Caught) {
-            RuntimeError c{Message{}};
-            c.caught = true;
-            throw c;
-        }
-        if (fl == Flow::Abort) {
-            RuntimeError e{Message{}, true};
-            e.reported = true;
-            throw e;
-        }
+        runTrigger(*trig, table, ins, del, f);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Compile.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
 #include "engine/types/SqliteFunctions.h"
@@ -371,6 +372,7 @@ Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
 Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
     checkInterrupt();
     bool aborts = false;
+    bool endsBatch = false;  // the error ends the batch, not only its scope (see exec/Module.h)
     try {
         // @@ERROR keeps the previous statement's error while this one runs (IF @@ERROR <> 0);
         // it is cleared when a simple statement ends without an error of its own.
@@ -396,6 +398,7 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
             if (e.terminated) report(statementTerminated(), s, f);
         }
         aborts = e.abortBatch || e.reported || errorScope(e.message.number) == ErrorScope::Batch;
+        endsBatch = aborts;
     } catch (const translate::TranslateError& e) {
         rowcount_ = 0;
         if (tryDepth_ > 0) {
@@ -407,18 +410,22 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
         }
         report(e.message, s, f);
         int n = e.message.number;
-        aborts = n == 208 || n == 207 || n == 4104 || n == 209 || errorScope(n) == ErrorScope::Batch;
+        // an unknown object or column ends the scope (a module, or the batch at its level)
+        endsBatch = errorScope(n) == ErrorScope::Batch;
+        aborts = endsBatch || n == 208 || n == 207 || n == 4104 || n == 209;
     }
     // Inside a trigger every error ends the batch, as on the server.
     if (f.triggerObject) aborts = true;
+    if (!triggerStack_.empty()) endsBatch = true;
     if (xactAbort_ && lastError_ != 0) {
         // SET XACT_ABORT ON: the whole transaction is undone and the batch ends
         if (trancount_ > 0 && savepointDepth_ == 0) {
             trancount_ = 0;
             endTransaction(false);
         }
-        aborts = true;
+        aborts = endsBatch = true;
     }
+    if (aborts) abortEndsBatch_ = endsBatch;
     return aborts ? Flow::Abort : Flow::Next;
 }
 
@@ -1310,11 +1317,6 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         return;
     }
     FunctionSink capture;
-    ResultSink* savedSink = sink_;
-    bool savedNocount = nocount_;
-    std::int64_t savedRowcount = rowcount_;
-    int savedTry = tryDepth_;
-    BatchStatus savedStatus = status_;
     Value result;
     bool cancelled = false;
     try {
@@ -1328,37 +1330,17 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         ff.returnType = &c.decls.front().type;
         for (std::size_t i = 0; i < c.params.size() && static_cast<int>(i) + 1 < argc; ++i)
             ff.vars[c.params[i].name] = Variable{c.params[i].type, columnValueOf(argv[i + 1])};
-        sink_ = &capture;
-        tryDepth_ = 0;
-        ++udfDepth_;
-        try {
-            runStatements(c.body, ff);
-        } catch (...) {
-            dropTableVariables(ff);
-            throw;
-        }
-        dropTableVariables(ff);
-        --udfDepth_;
+        ModuleRunner(*this, ModuleKind::Function, ff, nullptr, &capture).run(c.body);
         result = ff.returnScalar;
     } catch (const Cancelled&) {
-        --udfDepth_;
         cancelled = true;
     } catch (const RuntimeError& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = e.message;
     } catch (const translate::TranslateError& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = e.message;
     } catch (const std::exception& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = internalError(e.what());
     }
-    if (udfDepth_ < 0) udfDepth_ = 0;
-    sink_ = savedSink;
-    nocount_ = savedNocount;
-    rowcount_ = savedRowcount;
-    tryDepth_ = savedTry;
-    status_ = savedStatus;
     if (cancelled) {
         // the statement calling the function stops with SQLITE_INTERRUPT: Cancelled again
         sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);

@@ -32,11 +32,6 @@ TEST_F(Sessions, DISABLED_AlteredDefinitionsReachOtherSessions) {
     EXPECT_EQ(otherRun("insert shared (a, b) values (2, 'x')"), "(1)");
 }
 
-TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
-    setup({"create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuchtable\n  print 'not reached'\nend"});
-    check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
-}
-
 TEST_F(Conformance, DISABLED_NamesAndNumberFormats) {
     check({
         {"select isnumeric('1e5'), isnumeric('$12'), isnumeric('-')", "[1,1,1] (1)"},
