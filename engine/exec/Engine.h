@@ -310,7 +310,6 @@ public:
     bool cancelRaised_ = false;  // Cancelled was thrown for this request: the unwinding runs freely
 };
 
-Value columnValueOf(struct sqlite3_value* v);
 void registerUdf(sqlite3* db, Engine* engine);
 std::filesystem::path findDatabaseFile(const std::filesystem::path& dir, const std::string& name);
 

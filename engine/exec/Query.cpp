@@ -7,6 +7,7 @@
 #include "engine/exec/Engine.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/SqliteValue.h"
 
 #include <optional>
 #include <functional>
@@ -23,34 +24,7 @@ class StatementRow final : public RowView {
 public:
     StatementRow(sqlite3_stmt* st, int n) : st_(st), n_(n) {}
     int size() const override { return n_; }
-    ValueView cell(int i) const override {
-        ValueView v;
-        switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER:
-            v.kind = ValueKind::Integer;
-            v.integer = sqlite3_column_int64(st_, i);
-            break;
-        case SQLITE_FLOAT:
-            v.kind = ValueKind::Real;
-            v.real = sqlite3_column_double(st_, i);
-            break;
-        case SQLITE_TEXT: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-            v.kind = ValueKind::Text;
-            v.bytes = std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const char* b = static_cast<const char*>(sqlite3_column_blob(st_, i));
-            v.kind = ValueKind::Blob;
-            v.bytes = std::string_view(b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
-            break;
-        }
-        default:
-            break;
-        }
-        return v;
-    }
+    ValueView cell(int i) const override { return types::columnView(st_, i); }
 
 private:
     sqlite3_stmt* st_;
@@ -346,22 +320,7 @@ std::int64_t Engine::assignRows(sqlite3_stmt* st, const translate::Query& q, Fra
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++n;
         for (std::size_t i = 0; i < q.assignVars.size(); ++i) {
-            Value v;
-            switch (sqlite3_column_type(st, static_cast<int>(i))) {
-            case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
-            case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
-            case SQLITE_TEXT:
-                v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
-                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                break;
-            case SQLITE_BLOB: {
-                const void* b = sqlite3_column_blob(st, static_cast<int>(i));
-                v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                break;
-            }
-            default: break;
-            }
+            Value v = types::columnValue(st, static_cast<int>(i));
             try {
                 assign(f, q.assignVars[i], v, q.columns[i].type, line);
             } catch (...) {
@@ -634,17 +593,7 @@ Flow Engine::insertRows(const std::vector<std::string>& target, const std::vecto
     std::string sql = "INSERT INTO temp." + translate::quoteIdent(temp) + " VALUES (" + placeholders + ")";
     sqlite3_prepare_v2(db_, sql.c_str(), -1, &ins, nullptr);
     for (const auto& row : catcher.rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const Value& v = row[i];
-            int k = static_cast<int>(i) + 1;
-            switch (v.kind) {
-            case ValueKind::Null: sqlite3_bind_null(ins, k); break;
-            case ValueKind::Integer: sqlite3_bind_int64(ins, k, v.integer); break;
-            case ValueKind::Real: sqlite3_bind_double(ins, k, v.real); break;
-            case ValueKind::Text: sqlite3_bind_text(ins, k, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-            case ValueKind::Blob: sqlite3_bind_blob(ins, k, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-            }
-        }
+        for (std::size_t i = 0; i < row.size(); ++i) types::bindValue(ins, static_cast<int>(i) + 1, row[i]);
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }

@@ -8,6 +8,7 @@
 #include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/SqliteValue.h"
 
 #include <optional>
 #include <sqlite3.h>
@@ -531,22 +532,6 @@ void Engine::prepare(Compiled& c) {
     }
 }
 
-static void bindValue(sqlite3_stmt* st, int index, const Value& v, bool copy) {
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_bind_null(st, index); break;
-    case ValueKind::Integer: sqlite3_bind_int64(st, index, v.integer); break;
-    case ValueKind::Real: sqlite3_bind_double(st, index, v.real); break;
-    case ValueKind::Text:
-        sqlite3_bind_text(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                          copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
-        break;
-    case ValueKind::Blob:
-        sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                          copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
-        break;
-    }
-}
-
 Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) {
     switch (p.kind) {
     case translate::ParamKind::Literal:
@@ -621,7 +606,7 @@ void Engine::bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& para
 
 void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow) {
     if (!p.convert && p.kind == translate::ParamKind::Literal) {
-        bindValue(st, index, f.literals->values[p.slot], false);
+        types::bindValue(st, index, f.literals->values[p.slot], false);
         return;
     }
     if (p.kind == translate::ParamKind::Variable) {
@@ -630,7 +615,7 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
         if (it != f.vars.end()) {
             const Variable& var = it->second;
             if (!p.convert) {
-                bindValue(st, index, var.value, !borrow);
+                types::bindValue(st, index, var.value, !borrow);
                 return;
             }
             auto r = convertValue(var.value, var.type, p.to, p.context);
@@ -641,7 +626,7 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
                 e.terminated = msg.number == 8152;
                 throw e;
             }
-            bindValue(st, index, std::get<Value>(r), true);
+            types::bindValue(st, index, std::get<Value>(r), true);
             return;
         }
     }
@@ -656,9 +641,9 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
             e.terminated = msg.number == 8152;
             throw e;
         }
-        bindValue(st, index, std::get<Value>(r), true);
+        types::bindValue(st, index, std::get<Value>(r), true);
     } else {
-        bindValue(st, index, v, true);
+        types::bindValue(st, index, v, true);
     }
 }
 
@@ -676,37 +661,6 @@ void Engine::assign(Frame& f, const std::string& name, const Value& v, const Sql
         throw RuntimeError{msg};
     }
     it->second.value = std::move(std::get<Value>(r));
-}
-
-Value columnValueOf(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                           static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const void* b = sqlite3_value_blob(v);
-        return Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-    default: return Value::null();
-    }
-}
-
-static Value columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                           static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-    case SQLITE_BLOB: {
-        const void* b = sqlite3_column_blob(st, i);
-        return Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                           static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-    }
-    default: return Value::null();
-    }
 }
 
 Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target,
@@ -750,7 +704,7 @@ Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& 
     BusyGuard busy(c);
     bind(c.stmt, c.query, f);
     int rc = sqlite3_step(c.stmt);
-    if (rc == SQLITE_ROW) v = columnValue(c.stmt, 0);
+    if (rc == SQLITE_ROW) v = types::columnValue(c.stmt, 0);
     if (rc == SQLITE_ROW) rc = sqlite3_step(c.stmt);
     sqlite3_reset(c.stmt);
     if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
@@ -1169,7 +1123,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
             row.reserve(static_cast<std::size_t>(n));
             bytes += sizeof(row) + static_cast<std::uint64_t>(n) * sizeof(Value);
             for (int i = 0; i < n; ++i) {
-                row.push_back(columnValue(q.stmt, i));
+                row.push_back(types::columnValue(q.stmt, i));
                 bytes += row.back().bytes.capacity();
             }
             c.rows.push_back(std::move(row));
@@ -1290,18 +1244,7 @@ void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         sqlite3_result_null(ctx);
         return;
     }
-    const Value& v = it->second.value;
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, v.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, v.real); break;
-    case ValueKind::Text:
-        sqlite3_result_text(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    case ValueKind::Blob:
-        sqlite3_result_blob(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    types::resultValue(ctx, it->second.value);
 }
 
 void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -1329,7 +1272,7 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         ff.isFunction = true;
         ff.returnType = &c.decls.front().type;
         for (std::size_t i = 0; i < c.params.size() && static_cast<int>(i) + 1 < argc; ++i)
-            ff.vars[c.params[i].name] = Variable{c.params[i].type, columnValueOf(argv[i + 1])};
+            ff.vars[c.params[i].name] = Variable{c.params[i].type, types::valueOf(argv[i + 1])};
         ModuleRunner(*this, ModuleKind::Function, ff, nullptr, &capture).run(c.body);
         result = ff.returnScalar;
     } catch (const Cancelled&) {
@@ -1350,17 +1293,7 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         raiseSqliteError(ctx, *capture.error);
         return;
     }
-    switch (result.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, result.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, result.real); break;
-    case ValueKind::Text:
-        sqlite3_result_text(ctx, result.bytes.data(), static_cast<int>(result.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    case ValueKind::Blob:
-        sqlite3_result_blob(ctx, result.bytes.data(), static_cast<int>(result.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    types::resultValue(ctx, result);
 }
 
 }  // namespace quillmere::engine::exec
