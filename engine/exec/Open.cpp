@@ -54,7 +54,8 @@ std::filesystem::path findDatabaseFile(const std::filesystem::path& dir, const s
     return {};
 }
 
-Engine::Engine(SessionOptions options) : options_(std::move(options)) {
+Engine::Engine(SessionOptions options) {
+    options_ = std::move(options);
     if (options_.dataDirectory.empty()) options_.dataDirectory = Session::defaultDataDirectory();
 }
 

@@ -34,28 +34,14 @@ BatchStatus Engine::execute(std::string_view batch, ResultSink& sink) {
 
 BatchStatus Engine::execute(std::string_view batch, std::span<const Parameter> parameters, ResultSink& sink) {
     if (executing_ > 0) {
-        // run from inside a sink callback: keep the outer batch's state intact
-        ResultSink* savedSink = sink_;
-        BatchStatus savedStatus = status_;
-        auto savedCursors = std::move(cursors_);
-        auto savedCaught = std::move(caught_);
-        int savedTry = tryDepth_;
-        lex::LexResult savedLex = std::move(lexed_);
-        parse::Literals savedLits = std::move(literals_);
-        lexed_ = lex::LexResult();
-        literals_ = parse::Literals();
-        std::uint64_t savedLoops = loops_;
+        // run from inside a sink callback: the batch gets its own state, the outer one's comes back
+        BatchState& state = *this;
+        BatchState outer = std::move(state);
+        state = BatchState{};
         ++executing_;
         BatchStatus r = executeOutermost(batch, parameters, sink);
         --executing_;
-        sink_ = savedSink;
-        status_ = savedStatus;
-        cursors_ = std::move(savedCursors);
-        caught_ = std::move(savedCaught);
-        tryDepth_ = savedTry;
-        lexed_ = std::move(savedLex);
-        literals_ = std::move(savedLits);
-        loops_ = savedLoops;
+        state = std::move(outer);
         return r;
     }
     setRunning(true);
