@@ -2,6 +2,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/parse/Parser.h"
 
 #include <sqlite3.h>
 
@@ -329,6 +330,60 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
         throw;
     }
     --savepointDepth_;
+    return Flow::Next;
+}
+
+// TRUNCATE TABLE: every row goes, the identity starts again.
+Flow Engine::runTruncate(const ast::Stmt& s, Frame&) {
+    catalog::Object* t = catalog_.find(s.target.back());
+    if (!t || t->kind != catalog::ObjectKind::Table) throw RuntimeError{qmError(4701, {s.target.back()})};
+    if (!catalog_.referencing(t->name).empty()) {
+        Message m = qmError(4712, {t->name});
+        m.text = "无法截断表 '" + t->name + "'，因为该表正由 FOREIGN KEY 约束引用。";
+        throw RuntimeError{m};
+    }
+    int depth = ++savepointDepth_;
+    savepoint(depth);
+    std::string err;
+    bool ok = execOk("DELETE FROM " + translate::quoteIdent(t->name), &err);
+    if (ok) releaseSavepoint(depth);
+    else rollbackSavepoint(depth);
+    --savepointDepth_;
+    if (!ok) throw RuntimeError{sqliteError(err)};
+    // the identity starts again at its seed
+    functions_.identities.erase(t->name);
+    return Flow::Next;
+}
+
+// DECLARE @t TABLE (...): a temporary table the frame drops when it ends.
+Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
+    const std::string& name = s.target.front();
+    if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
+    std::string sql = sqliteTableSql(name, s.table, true);
+    std::string err;
+    if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
+    // the catalog keeps a CREATE text for it, like any table
+    std::string text = "CREATE TABLE [" + name + "] (";
+    for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
+        const auto& c = s.table.columns[i];
+        text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
+        if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
+        if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
+    }
+    if (!s.table.primaryKey.empty()) {
+        text += ", PRIMARY KEY (";
+        for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
+        text += ")";
+    }
+    text += ")";
+    lex::LexResult lx;
+    lex::tokenize(text, lx);
+    ast::Batch b;
+    Message m;
+    if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
+    auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
+    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
+    f.tableVariables.push_back(name);
     return Flow::Next;
 }
 

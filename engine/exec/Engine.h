@@ -103,6 +103,16 @@ private:
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
+    // statement handlers (dispatch)
+    Flow runDeclare(const ast::Stmt& s, Frame& f);
+    Flow runSetVariable(const ast::Stmt& s, Frame& f);
+    Flow runSetOption(const ast::Stmt& s, Frame& f);
+    Flow runIf(const ast::Stmt& s, Frame& f);
+    Flow runWhile(const ast::Stmt& s, Frame& f);
+    Flow runPrint(const ast::Stmt& s, Frame& f);
+    Flow runReturn(const ast::Stmt& s, Frame& f);
+    Flow runRaiserror(const ast::Stmt& s, Frame& f);
+    Flow runThrow(const ast::Stmt& s, Frame& f);
     Flow runTryCatch(const ast::Stmt& s, Frame& f);
     Flow runCursor(const ast::Stmt& s, Frame& f);
     Flow runTransaction(const ast::Stmt& s, Frame& f);
@@ -144,6 +154,8 @@ private:
     // ---- definitions (exec/Ddl.cpp, exec/Alter.cpp) ----
     Flow runDdl(const ast::Stmt& s, Frame& f);
     Flow runAlterTable(const ast::Stmt& s, Frame& f);
+    Flow runTruncate(const ast::Stmt& s, Frame& f);
+    Flow runDeclareTable(const ast::Stmt& s, Frame& f);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,

@@ -713,281 +713,237 @@ bool Engine::evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e,
     return result;
 }
 
+// Statements that run without a database (before CREATE DATABASE or USE).
+static bool runsWithoutDatabase(StmtKind k) {
+    switch (k) {
+    case StmtKind::CreateDatabase: case StmtKind::DropDatabase: case StmtKind::Use: case StmtKind::Print:
+    case StmtKind::Declare: case StmtKind::SetVar: case StmtKind::SetOption: case StmtKind::Block: case StmtKind::If:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Each kind of statement to the handler in the file that owns it.
 Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
-    if (!db_ && s.kind != StmtKind::CreateDatabase && s.kind != StmtKind::DropDatabase && s.kind != StmtKind::Use &&
-        s.kind != StmtKind::Print && s.kind != StmtKind::Declare && s.kind != StmtKind::SetVar &&
-        s.kind != StmtKind::SetOption && s.kind != StmtKind::Block && s.kind != StmtKind::If)
-        throw RuntimeError{noDatabase(), true};
+    if (!db_ && !runsWithoutDatabase(s.kind)) throw RuntimeError{noDatabase(), true};
     switch (s.kind) {
-    case StmtKind::Select:
-        return runSelect(s, f);
-    case StmtKind::Insert:
-    case StmtKind::Update:
-    case StmtKind::Delete:
-        return runDml(s, f);
-    case StmtKind::Truncate: {
-        catalog::Object* t = catalog_.find(s.target.back());
-        if (!t || t->kind != catalog::ObjectKind::Table) throw RuntimeError{qmError(4701, {s.target.back()})};
-        if (!catalog_.referencing(t->name).empty()) {
-            Message m = qmError(4712, {t->name});
-            m.text = "无法截断表 '" + t->name + "'，因为该表正由 FOREIGN KEY 约束引用。";
-            throw RuntimeError{m};
-        }
-        int depth = ++savepointDepth_;
-        savepoint(depth);
-        std::string err;
-        bool ok = execOk("DELETE FROM " + translate::quoteIdent(t->name), &err);
-        if (ok) releaseSavepoint(depth);
-        else rollbackSavepoint(depth);
-        --savepointDepth_;
-        if (!ok) throw RuntimeError{sqliteError(err)};
-        // the identity starts again at its seed
-        functions_.identities.erase(t->name);
-        return Flow::Next;
-    }
-    case StmtKind::Declare:
-        for (std::size_t i = 0; i < s.decls.size(); ++i) {
-            const auto& d = s.decls[i];
-            // declared once in the text (checked before the batch or module ran): run again
-            // in a loop it keeps its value unless it has an initial one
-            auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
-            if (!fresh) it->second.type = d.type;
-            if (d.init) {
-                SqlType t;
-                Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
-                f.vars[d.name].value = std::move(v);
-            }
-        }
-        return Flow::Next;
-    case StmtKind::SetVar: {
-        const auto& set = s.sets.front();
-        auto it = f.vars.find(set.variable);
-        if (it == f.vars.end()) throw RuntimeError{qmError(137, {set.variable})};
-        SqlType target = it->second.type;
-        SqlType t;
-        Value v = evaluate(s, 1, *set.value, f, &target, &t);
-        f.vars[set.variable].value = std::move(v);
-        return Flow::Next;
-    }
-    case StmtKind::SetOption:
-        if (s.name == "lock_timeout" && s.expr) {
-            SqlType t;
-            SqlType target{TypeId::Int};
-            Value v = evaluate(s, 1, *s.expr, f, &target, &t);
-            lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
-            applyLockTimeout();
-        }
-        if (s.name == "dateformat" && s.expr) {
-            // a word (dmy) or a variable holding one
-            std::string order;
-            if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
-                order = lex::lower(s.expr->parts[0]);
-            } else {
-                SqlType t;
-                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
-                if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
-            }
-            static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
-            if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
-                throw RuntimeError{qmError(2741, {order})};
-            dateFormat_ = order;
-            types::setDateOrder(dateFormat_);
-        }
-        if (s.name == "nocount") nocount_ = s.on;
-        if (s.name == "xact_abort") xactAbort_ = s.on;
-        if (s.name == "identity_insert") {
-            catalog::Object* t = s.target.empty() ? nullptr : catalog_.find(s.target.back());
-            if (!t || t->kind != catalog::ObjectKind::Table || !t->hasIdentity) {
-                Message m = qmError(8106);
-                m.text = "表 '" + (s.target.empty() ? std::string() : s.target.back()) + "' 没有标识属性。无法执行 SET 操作。";
-                throw RuntimeError{m};
-            }
-            if (s.on) identityInsert_.insert(lex::lower(t->name));
-            else identityInsert_.erase(lex::lower(t->name));
-            catalog_.bump();  // plans made under the other setting are stale
-        }
-        return Flow::Next;
-    case StmtKind::If: {
-        bool c = evaluateCondition(s, 1, *s.expr, f);
-        if (c) return runStatement(*s.thenStmt, f);
-        if (s.elseStmt) return runStatement(*s.elseStmt, f);
-        return Flow::Next;
-    }
-    case StmtKind::While:
-        while (evaluateCondition(s, 1, *s.expr, f)) {
-            checkInterrupt();
-            if (++loops_ > kLoopLimit) {
-                throw RuntimeError{internalError("WHILE 循环超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
-            }
-            Flow fl = runStatement(*s.thenStmt, f);
-            if (fl == Flow::Break) break;
-            if (fl == Flow::Continue) continue;
-            if (fl != Flow::Next) return fl;
-        }
-        return Flow::Next;
-    case StmtKind::Block:
-        return runStatements(s.body, f);
+    case StmtKind::Select: return runSelect(s, f);
+    case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete: return runDml(s, f);
+    case StmtKind::Truncate: return runTruncate(s, f);
+    case StmtKind::Declare: return runDeclare(s, f);
+    case StmtKind::SetVar: return runSetVariable(s, f);
+    case StmtKind::SetOption: return runSetOption(s, f);
+    case StmtKind::If: return runIf(s, f);
+    case StmtKind::While: return runWhile(s, f);
+    case StmtKind::Block: return runStatements(s.body, f);
     case StmtKind::Goto:
         gotoLabel_ = s.name;
         return Flow::Goto;
-    case StmtKind::Label:
-        return Flow::Next;
-    case StmtKind::Break:
-        return Flow::Break;
-    case StmtKind::Continue:
-        return Flow::Continue;
-    case StmtKind::Print: {
-        SqlType t;
-        Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
-        Message m;
-        m.number = 0;
-        m.severity = 0;
-        m.state = 1;
-        m.line = s.line;
-        if (v.kind == ValueKind::Text) {
-            m.text = v.bytes;
-        } else if (!v.isNull()) {
-            auto r = convertValue(v, t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast);
-            if (auto* x = std::get_if<Value>(&r)) m.text = x->bytes;
-        }
-        report(m, s, f);
-        return Flow::Next;
-    }
-    case StmtKind::Return:
-        if (f.isFunction) {
-            SqlType t;
-            if (s.expr) f.returnScalar = evaluate(s, 1, *s.expr, f, f.returnType, &t);
-            return Flow::Return;
-        }
-        if (s.expr) {
-            SqlType t;
-            SqlType intType{TypeId::Int};
-            Value v = evaluate(s, 1, *s.expr, f, &intType, &t);
-            f.returnValue = v.kind == ValueKind::Integer ? v.integer : 0;
-        }
-        return Flow::Return;
-    case StmtKind::BeginTran:
-    case StmtKind::Commit:
-    case StmtKind::Rollback:
-    case StmtKind::SaveTran:
+    case StmtKind::Label: case StmtKind::Empty: return Flow::Next;
+    case StmtKind::Break: return Flow::Break;
+    case StmtKind::Continue: return Flow::Continue;
+    case StmtKind::Print: return runPrint(s, f);
+    case StmtKind::Return: return runReturn(s, f);
+    case StmtKind::BeginTran: case StmtKind::Commit: case StmtKind::Rollback: case StmtKind::SaveTran:
         return runTransaction(s, f);
-    case StmtKind::CreateDatabase:
-    case StmtKind::DropDatabase:
-    case StmtKind::Use:
-        return runDatabaseStatement(s, f);
-    case StmtKind::Exec:
-    case StmtKind::ExecString:
-        return runExec(s, f);
-    case StmtKind::Raiserror: {
-        SqlType t;
-        Value msg = evaluate(s, 1, *s.args.at(0).value, f, nullptr, &t);
-        int severity = 16, state = 1;
-        if (s.args.size() > 1) {
-            Value sv = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
-            if (sv.kind == ValueKind::Integer) severity = static_cast<int>(sv.integer);
-        }
-        if (s.args.size() > 2) {
-            Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
-            if (st.kind == ValueKind::Integer) state = static_cast<int>(st.integer);
-        }
-        Message m;
-        m.number = msg.kind == ValueKind::Integer ? static_cast<int>(msg.integer) : 50000;
-        m.severity = std::max(0, std::min(25, severity));
-        m.state = state;
-        m.line = s.line;
-        std::string text = msg.kind == ValueKind::Text ? msg.bytes : qmError(m.number).text;
-        // substitute %s / %d with the further arguments
-        std::string out;
-        std::size_t argi = 3;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
-                if (argi < s.args.size()) {
-                    Value a = evaluate(s, static_cast<int>(argi) + 1, *s.args[argi].value, f, nullptr, &t);
-                    if (a.kind == ValueKind::Text) out += a.bytes;
-                    else if (a.kind == ValueKind::Integer) out += std::to_string(a.integer);
-                    else if (a.kind == ValueKind::Real) out += std::to_string(a.real);
-                    else out += "(null)";
-                    ++argi;
-                }
-                ++i;
-                continue;
-            }
-            out.push_back(text[i]);
-        }
-        m.text = out;
-        if (m.severity > 10) throw RuntimeError{m};
-        report(m, s, f);
-        return Flow::Next;
-    }
-    case StmtKind::Empty:
-        return Flow::Next;
-    case StmtKind::TryCatch:
-        return runTryCatch(s, f);
-    case StmtKind::DeclareTable: {
-        const std::string& name = s.target.front();
-        if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
-        std::string sql = sqliteTableSql(name, s.table, true);
-        std::string err;
-        if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
-        ast::Stmt holder;
-        holder.target = s.target;
-        holder.table.columns.reserve(s.table.columns.size());
-        // the catalog keeps a CREATE text for it, like any table
-        std::string text = "CREATE TABLE [" + name + "] (";
-        for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
-            const auto& c = s.table.columns[i];
-            text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
-            if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
-            if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
-        }
-        if (!s.table.primaryKey.empty()) {
-            text += ", PRIMARY KEY (";
-            for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
-            text += ")";
-        }
-        text += ")";
-        lex::LexResult lx;
-        lex::tokenize(text, lx);
-        ast::Batch b;
-        Message m;
-        if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
-        auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
-        if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
-        f.tableVariables.push_back(name);
-        return Flow::Next;
-    }
-    case StmtKind::AlterTable:
-        return runAlterTable(s, f);
-    case StmtKind::Throw: {
-        if (s.args.empty()) {
-            if (caught_.empty()) {
-                Message m = qmError(10704);
-                m.text = "要重新引发错误，THROW 语句必须在 CATCH 块内使用。";
-                throw RuntimeError{m};
-            }
-            throw RuntimeError{caught_.back()};
-        }
-        SqlType t;
-        Value num = evaluate(s, 1, *s.args[0].value, f, nullptr, &t);
-        Value msg = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
-        Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
-        Message m;
-        m.number = num.kind == ValueKind::Integer ? static_cast<int>(num.integer) : 50000;
-        m.severity = 16;
-        m.state = st.kind == ValueKind::Integer ? static_cast<int>(st.integer) : 1;
-        m.text = msg.kind == ValueKind::Text ? msg.bytes : std::string();
-        m.line = s.line;
-        throw RuntimeError{m, true};
-    }
-    case StmtKind::DeclareCursor:
-    case StmtKind::OpenCursor:
-    case StmtKind::FetchCursor:
-    case StmtKind::CloseCursor:
+    case StmtKind::CreateDatabase: case StmtKind::DropDatabase: case StmtKind::Use: return runDatabaseStatement(s, f);
+    case StmtKind::Exec: case StmtKind::ExecString: return runExec(s, f);
+    case StmtKind::Raiserror: return runRaiserror(s, f);
+    case StmtKind::Throw: return runThrow(s, f);
+    case StmtKind::TryCatch: return runTryCatch(s, f);
+    case StmtKind::DeclareTable: return runDeclareTable(s, f);
+    case StmtKind::AlterTable: return runAlterTable(s, f);
+    case StmtKind::DeclareCursor: case StmtKind::OpenCursor: case StmtKind::FetchCursor: case StmtKind::CloseCursor:
     case StmtKind::DeallocateCursor:
         return runCursor(s, f);
-    default:
-        return runDdl(s, f);
+    default: return runDdl(s, f);
     }
+}
+
+Flow Engine::runDeclare(const ast::Stmt& s, Frame& f) {
+    for (std::size_t i = 0; i < s.decls.size(); ++i) {
+        const auto& d = s.decls[i];
+        // declared once in the text (checked before the batch or module ran): run again
+        // in a loop it keeps its value unless it has an initial one
+        auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
+        if (!fresh) it->second.type = d.type;
+        if (d.init) {
+            SqlType t;
+            Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
+            f.vars[d.name].value = std::move(v);
+        }
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runSetVariable(const ast::Stmt& s, Frame& f) {
+    const auto& set = s.sets.front();
+    auto it = f.vars.find(set.variable);
+    if (it == f.vars.end()) throw RuntimeError{qmError(137, {set.variable})};
+    SqlType target = it->second.type;
+    SqlType t;
+    Value v = evaluate(s, 1, *set.value, f, &target, &t);
+    f.vars[set.variable].value = std::move(v);
+    return Flow::Next;
+}
+
+Flow Engine::runSetOption(const ast::Stmt& s, Frame& f) {
+    if (s.name == "lock_timeout" && s.expr) {
+        SqlType t;
+        SqlType target{TypeId::Int};
+        Value v = evaluate(s, 1, *s.expr, f, &target, &t);
+        lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
+        applyLockTimeout();
+    }
+    if (s.name == "dateformat" && s.expr) {
+        // a word (dmy) or a variable holding one
+        std::string order;
+        if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
+            order = lex::lower(s.expr->parts[0]);
+        } else {
+            SqlType t;
+            Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+            if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
+        }
+        static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+        if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
+            throw RuntimeError{qmError(2741, {order})};
+        dateFormat_ = order;
+        types::setDateOrder(dateFormat_);
+    }
+    if (s.name == "nocount") nocount_ = s.on;
+    if (s.name == "xact_abort") xactAbort_ = s.on;
+    if (s.name == "identity_insert") {
+        catalog::Object* t = s.target.empty() ? nullptr : catalog_.find(s.target.back());
+        if (!t || t->kind != catalog::ObjectKind::Table || !t->hasIdentity) {
+            Message m = qmError(8106);
+            m.text = "表 '" + (s.target.empty() ? std::string() : s.target.back()) + "' 没有标识属性。无法执行 SET 操作。";
+            throw RuntimeError{m};
+        }
+        if (s.on) identityInsert_.insert(lex::lower(t->name));
+        else identityInsert_.erase(lex::lower(t->name));
+        catalog_.bump();  // plans made under the other setting are stale
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runIf(const ast::Stmt& s, Frame& f) {
+    bool c = evaluateCondition(s, 1, *s.expr, f);
+    if (c) return runStatement(*s.thenStmt, f);
+    if (s.elseStmt) return runStatement(*s.elseStmt, f);
+    return Flow::Next;
+}
+
+Flow Engine::runWhile(const ast::Stmt& s, Frame& f) {
+    while (evaluateCondition(s, 1, *s.expr, f)) {
+        checkInterrupt();
+        if (++loops_ > kLoopLimit) {
+            throw RuntimeError{internalError("WHILE 循环超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
+        }
+        Flow fl = runStatement(*s.thenStmt, f);
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Continue) continue;
+        if (fl != Flow::Next) return fl;
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runPrint(const ast::Stmt& s, Frame& f) {
+    SqlType t;
+    Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+    Message m;
+    m.number = 0;
+    m.severity = 0;
+    m.state = 1;
+    m.line = s.line;
+    if (v.kind == ValueKind::Text) {
+        m.text = v.bytes;
+    } else if (!v.isNull()) {
+        auto r = convertValue(v, t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast);
+        if (auto* x = std::get_if<Value>(&r)) m.text = x->bytes;
+    }
+    report(m, s, f);
+    return Flow::Next;
+}
+
+Flow Engine::runReturn(const ast::Stmt& s, Frame& f) {
+    if (f.isFunction) {
+        SqlType t;
+        if (s.expr) f.returnScalar = evaluate(s, 1, *s.expr, f, f.returnType, &t);
+        return Flow::Return;
+    }
+    if (s.expr) {
+        SqlType t;
+        SqlType intType{TypeId::Int};
+        Value v = evaluate(s, 1, *s.expr, f, &intType, &t);
+        f.returnValue = v.kind == ValueKind::Integer ? v.integer : 0;
+    }
+    return Flow::Return;
+}
+
+Flow Engine::runRaiserror(const ast::Stmt& s, Frame& f) {
+    SqlType t;
+    Value msg = evaluate(s, 1, *s.args.at(0).value, f, nullptr, &t);
+    int severity = 16, state = 1;
+    if (s.args.size() > 1) {
+        Value sv = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
+        if (sv.kind == ValueKind::Integer) severity = static_cast<int>(sv.integer);
+    }
+    if (s.args.size() > 2) {
+        Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
+        if (st.kind == ValueKind::Integer) state = static_cast<int>(st.integer);
+    }
+    Message m;
+    m.number = msg.kind == ValueKind::Integer ? static_cast<int>(msg.integer) : 50000;
+    m.severity = std::max(0, std::min(25, severity));
+    m.state = state;
+    m.line = s.line;
+    std::string text = msg.kind == ValueKind::Text ? msg.bytes : qmError(m.number).text;
+    // substitute %s / %d with the further arguments
+    std::string out;
+    std::size_t argi = 3;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
+            if (argi < s.args.size()) {
+                Value a = evaluate(s, static_cast<int>(argi) + 1, *s.args[argi].value, f, nullptr, &t);
+                if (a.kind == ValueKind::Text) out += a.bytes;
+                else if (a.kind == ValueKind::Integer) out += std::to_string(a.integer);
+                else if (a.kind == ValueKind::Real) out += std::to_string(a.real);
+                else out += "(null)";
+                ++argi;
+            }
+            ++i;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    m.text = out;
+    if (m.severity > 10) throw RuntimeError{m};
+    report(m, s, f);
+    return Flow::Next;
+}
+
+Flow Engine::runThrow(const ast::Stmt& s, Frame& f) {
+    if (s.args.empty()) {
+        if (caught_.empty()) {
+            Message m = qmError(10704);
+            m.text = "要重新引发错误，THROW 语句必须在 CATCH 块内使用。";
+            throw RuntimeError{m};
+        }
+        throw RuntimeError{caught_.back()};
+    }
+    SqlType t;
+    Value num = evaluate(s, 1, *s.args[0].value, f, nullptr, &t);
+    Value msg = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
+    Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
+    Message m;
+    m.number = num.kind == ValueKind::Integer ? static_cast<int>(num.integer) : 50000;
+    m.severity = 16;
+    m.state = st.kind == ValueKind::Integer ? static_cast<int>(st.integer) : 1;
+    m.text = msg.kind == ValueKind::Text ? msg.bytes : std::string();
+    m.line = s.line;
+    throw RuntimeError{m, true};
 }
 
 Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
