@@ -1,9 +1,18 @@
 // The one way a module body runs (see Module.h for the rule).
 #include "engine/exec/Module.h"
 
+#include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
 
 namespace quillmere::engine::exec {
+
+TextBatch::TextBatch(const std::string& sql) {
+    lex::LexResult lx;
+    lex::tokenize(sql, lx);
+    Message error;
+    if (!parse::parseBatch(sql, lx, tree, error)) throw RuntimeError{error};
+    parse::decodeLiterals(sql, lx, literals);
+}
 
 ModuleRunner::ModuleRunner(Engine& engine, ModuleKind kind, Frame& frame, const catalog::Object* trigger,
                            ResultSink* bodySink)

@@ -8,6 +8,14 @@ namespace quillmere::engine::exec {
 
 enum class ModuleKind { Procedure, Dynamic, Trigger, Function };
 
+// A batch text read while another runs (dynamic SQL, internal statements): its
+// tree and its literals. A syntax error is thrown as a RuntimeError.
+struct TextBatch {
+    explicit TextBatch(const std::string& sql);
+    ast::Batch tree;
+    parse::Literals literals;
+};
+
 // Runs one module body in its own frame and puts back, when the body ends in any
 // way, what SQL Server puts back when a module returns to its caller:
 //   - the SET options the body changed (NOCOUNT, XACT_ABORT, DATEFORMAT, LOCK_TIMEOUT);

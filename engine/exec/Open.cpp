@@ -386,16 +386,9 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         std::string previous = database_;
         Message m;
         if (findDatabaseFile(options_.dataDirectory, s.name).empty()) throw RuntimeError{qmError(911, {s.name}), true};
-        if (lex::iequals(previous, s.name) && db_) {
-            Message changed;
-            changed.number = 5701;
-            changed.severity = 0;
-            changed.state = 2;
-            changed.text = "已将数据库上下文更改为 '" + database_ + "'。";
-            report(changed, s, f);
-            return Flow::Next;
-        }
-        if (!connect(s.name, &m)) throw RuntimeError{m, true};
+        // USE of the database already in use only says so again
+        bool same = lex::iequals(previous, s.name) && db_;
+        if (!same && !connect(s.name, &m)) throw RuntimeError{m, true};
         Message changed;
         changed.number = 5701;
         changed.severity = 0;

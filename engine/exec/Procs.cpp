@@ -136,15 +136,9 @@ Flow Engine::runExecuteSql(const ast::Stmt& s, Frame& f) {
                 if (!inner.vars.count(d.name)) inner.vars[d.name] = Variable{d.type, Value::null()};
         }
     }
-    lex::LexResult lx;
-    lex::tokenize(sql.bytes, lx);
-    auto tree = std::make_shared<ast::Batch>();
-    Message error;
-    if (!parse::parseBatch(sql.bytes, lx, *tree, error)) throw RuntimeError{error};
-    parse::Literals lits;
-    parse::decodeLiterals(sql.bytes, lx, lits);
-    inner.literals = &lits;
-    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(tree->statements) == Flow::Abort) return Flow::Next;
+    TextBatch text(sql.bytes);
+    inner.literals = &text.literals;
+    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements) == Flow::Abort) return Flow::Next;
     for (const auto& [callerVar, param] : outputs) {
         auto it = inner.vars.find(param);
         if (it != inner.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);
@@ -158,17 +152,11 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         Value sql = evaluate(s, 1, *s.expr, f, nullptr, &t);
         if (sql.kind != ValueKind::Text) return Flow::Next;
         if (f.nestLevel + 1 > kMaxNesting) throw RuntimeError{qmError(217), true};
-        lex::LexResult lx;
-        lex::tokenize(sql.bytes, lx);
-        auto tree = std::make_shared<ast::Batch>();
-        Message error;
-        if (!parse::parseBatch(sql.bytes, lx, *tree, error)) throw RuntimeError{error};
-        parse::Literals lits;
-        parse::decodeLiterals(sql.bytes, lx, lits);
+        TextBatch text(sql.bytes);
         Frame inner;
-        inner.literals = &lits;
+        inner.literals = &text.literals;
         inner.nestLevel = f.nestLevel;
-        ModuleRunner(*this, ModuleKind::Dynamic, inner).run(tree->statements);
+        ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements);
         return Flow::Next;
     }
     const std::string& name = s.target.back();

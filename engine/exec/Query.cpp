@@ -5,6 +5,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
 #include "engine/types/SqliteValue.h"
@@ -516,18 +517,12 @@ std::string bracketed(const std::vector<std::string>& parts) {
 }  // namespace
 
 Flow Engine::runNested(const std::string& sql, Frame& f) {
-    lex::LexResult lx;
-    lex::tokenize(sql, lx);
-    ast::Batch b;
-    Message m;
-    if (!parse::parseBatch(sql, lx, b, m)) throw RuntimeError{m};
-    parse::Literals lits;
-    parse::decodeLiterals(sql, lx, lits);
+    TextBatch text(sql);
     const parse::Literals* saved = f.literals;
-    f.literals = &lits;
+    f.literals = &text.literals;
     Flow fl;
     try {
-        fl = runStatements(b.statements, f);
+        fl = runStatements(text.tree.statements, f);
     } catch (...) {
         f.literals = saved;
         throw;

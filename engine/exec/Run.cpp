@@ -590,6 +590,20 @@ void Engine::bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& para
     }
 }
 
+// A parameter's value in the type its place in the statement wants; a failed
+// conversion ends the statement (8152 with "语句已终止。").
+static Value convertedParam(const Value& v, const SqlType& from, const translate::ParamRef& p) {
+    auto r = convertValue(v, from, p.to, p.context);
+    if (auto* m = std::get_if<Message>(&r)) {
+        Message msg = *m;
+        msg.line = p.line;
+        RuntimeError e{msg};
+        e.terminated = msg.number == 8152;
+        throw e;
+    }
+    return std::move(std::get<Value>(r));
+}
+
 void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow) {
     if (!p.convert && p.kind == translate::ParamKind::Literal) {
         types::bindValue(st, index, f.literals->values[p.slot], false);
@@ -604,33 +618,14 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
                 types::bindValue(st, index, var.value, !borrow);
                 return;
             }
-            auto r = convertValue(var.value, var.type, p.to, p.context);
-            if (auto* m = std::get_if<Message>(&r)) {
-                Message msg = *m;
-                msg.line = p.line;
-                RuntimeError e{msg};
-                e.terminated = msg.number == 8152;
-                throw e;
-            }
-            types::bindValue(st, index, std::get<Value>(r), true);
+            types::bindValue(st, index, convertedParam(var.value, var.type, p), true);
             return;
         }
     }
     SqlType from;
     Value v = paramValue(p, f, &from);
-    if (p.convert) {
-        auto r = convertValue(v, from, p.to, p.context);
-        if (auto* m = std::get_if<Message>(&r)) {
-            Message msg = *m;
-            msg.line = p.line;
-            RuntimeError e{msg};
-            e.terminated = msg.number == 8152;
-            throw e;
-        }
-        types::bindValue(st, index, std::get<Value>(r), true);
-    } else {
-        types::bindValue(st, index, v, true);
-    }
+    if (p.convert) types::bindValue(st, index, convertedParam(v, from, p), true);
+    else types::bindValue(st, index, v, true);
 }
 
 void Engine::assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line) {
