@@ -155,6 +155,11 @@ private:
     Flow runDdl(const ast::Stmt& s, Frame& f);
     Flow runAlterTable(const ast::Stmt& s, Frame& f);
     Flow runTruncate(const ast::Stmt& s, Frame& f);
+    void createTable(const ast::Stmt& s);
+    void dropObject(const ast::Stmt& s);
+    void createModule(const ast::Stmt& s);
+    void createIndex(const ast::Stmt& s);
+    void dropIndex(const ast::Stmt& s);
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
