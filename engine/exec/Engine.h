@@ -24,6 +24,7 @@ namespace quillmere::engine::exec {
 
 class Engine final : public Session, private SessionState, private BatchState, private ModuleStack {
     friend class ModuleRunner;
+    friend class StagedUpdate;
 
 public:
     Engine(SessionOptions options);

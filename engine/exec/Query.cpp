@@ -893,135 +893,274 @@ void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, 
 // an integer column, or to a blob, which equals no number or text; CHECK constraints
 // are not looked at for these transient values), then every row takes its final
 // values. A key still duplicated at the end is 2627 (or 2601) with the value.
-// Returns the number of rows changed; ins, when not empty, receives them for triggers.
-std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
-                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
-    using translate::quoteIdent;
-    failureText_ = sqlite3_errmsg(db_);
-    const std::string original = failureText_;
-    // the unique columns the statement sets, and every unique column list (true: the primary key)
-    std::vector<int> keys;
-    std::vector<std::pair<std::vector<int>, bool>> uniques;
+class StagedUpdate {
+public:
+    StagedUpdate(Engine& e, Compiled& c, catalog::Object& table, Frame& f)
+        : e_(e), c_(c), table_(table), f_(f), stageName_("qm_stage_" + std::to_string(f.nestLevel)),
+          stage_("temp." + translate::quoteIdent(stageName_)), t_(translate::quoteIdent(table.name)) {}
+
+    // The unique columns the statement sets, and every unique column list (true: the primary key).
+    void findKeys();
+    bool setsAKey() const { return !keys_.empty(); }
+    // The rows' final values, each with its rowid (qm_r) and new column values (qm_v<i>).
+    void fillStage();
+    // A key duplicated once every row has its final values: the statement fails untouched.
+    void refuseDuplicates();
+    // Every staged row's keys to transient values no row holds.
+    void moveKeysAway();
+    // Every row to its final values; returns how many (ins, when not empty, receives them).
+    std::int64_t setFinalValues(const std::string& ins);
+    // References left broken when every row has its final values: the statement fails.
+    void checkReferences();
+    void dropStage() { e_.exec("DROP TABLE IF EXISTS " + stage_); }
+
+private:
+    std::string transient(std::size_t k) const { return "qm_p" + std::to_string(k); }
+    // the first value of cols held twice by the rows not staged (notStaged: their condition)
+    // and the staged ones, as "(a, b)"; empty when none is
+    std::string duplicateKey(const std::vector<int>& cols, const std::string& notStaged);
+    // the constraint error, with the duplicated key when known
+    [[noreturn]] void fail(int code, const std::string& key);
+    // the table's columns that SQLite names in "UNIQUE constraint failed: t.a, t.b"
+    std::vector<int> columnsNamedIn(const std::string& error) const;
+
+    Engine& e_;
+    Compiled& c_;
+    catalog::Object& table_;
+    Frame& f_;
+    const std::string stageName_, stage_, t_;
+    std::vector<int> keys_;
+    std::vector<std::pair<std::vector<int>, bool>> uniques_;
+};
+
+void StagedUpdate::findKeys() {
     auto addKey = [&](const std::string& name) {
-        int i = table.columnIndex(name);
-        if (i >= 0 && c.dml.stageSet[i] && std::find(keys.begin(), keys.end(), i) == keys.end()) keys.push_back(i);
+        int i = table_.columnIndex(name);
+        if (i >= 0 && c_.dml.stageSet[i] && std::find(keys_.begin(), keys_.end(), i) == keys_.end()) keys_.push_back(i);
         return i;
     };
     auto addUnique = [&](const std::vector<std::string>& names, bool pk) {
         std::vector<int> cols;
         for (const auto& k : names) cols.push_back(addKey(k));
-        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques.emplace_back(cols, pk);
+        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques_.emplace_back(cols, pk);
     };
-    if (!table.primaryKey.empty()) addUnique(table.primaryKey, true);
-    for (const auto& u : table.uniques) addUnique(u, false);
-    {
-        sqlite3_stmt* list = nullptr;
-        if (sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + quoteIdent(table.name) + ")").c_str(), -1, &list, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(list) == SQLITE_ROW) {
-                if (sqlite3_column_int(list, 2) == 0) continue;
-                std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
-                sqlite3_stmt* info = nullptr;
-                std::vector<std::string> names;
-                if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + quoteIdent(ix) + ")").c_str(), -1, &info, nullptr) ==
-                    SQLITE_OK)
-                    while (sqlite3_step(info) == SQLITE_ROW)
-                        if (const unsigned char* col = sqlite3_column_text(info, 2))
-                            names.emplace_back(reinterpret_cast<const char*>(col));
-                sqlite3_finalize(info);
-                if (!names.empty()) addUnique(names, false);
-            }
+    if (!table_.primaryKey.empty()) addUnique(table_.primaryKey, true);
+    for (const auto& u : table_.uniques) addUnique(u, false);
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, ("PRAGMA index_list(" + t_ + ")").c_str(), -1, &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            if (sqlite3_column_int(list, 2) == 0) continue;
+            std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+            sqlite3_stmt* info = nullptr;
+            std::vector<std::string> names;
+            if (sqlite3_prepare_v2(e_.db_, ("PRAGMA index_info(" + translate::quoteIdent(ix) + ")").c_str(), -1, &info,
+                                   nullptr) == SQLITE_OK)
+                while (sqlite3_step(info) == SQLITE_ROW)
+                    if (const unsigned char* col = sqlite3_column_text(info, 2))
+                        names.emplace_back(reinterpret_cast<const char*>(col));
+            sqlite3_finalize(info);
+            if (!names.empty()) addUnique(names, false);
         }
-        sqlite3_finalize(list);
     }
-    const char* action = "UPDATE";
+    sqlite3_finalize(list);
+}
+
+void StagedUpdate::fillStage() {
+    dropStage();
+    translate::Query q = c_.dml.stage;
+    q.sql = "CREATE TEMP TABLE " + translate::quoteIdent(stageName_) + " AS " + q.sql;
+    translate::numberParamsInOrder(q);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        e_.sqliteFailure(SQLITE_ERROR, "UPDATE", &table_);
+    }
+    e_.bind(st, q, f_);
+    int src = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (src != SQLITE_DONE) e_.sqliteFailure(src, "UPDATE", &table_);
+}
+
+std::string StagedUpdate::duplicateKey(const std::vector<int>& cols, const std::string& notStaged) {
+    if (cols.empty()) return {};
+    std::string xs, vs, gs;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const catalog::Column& col = table_.columns[cols[i]];
+        std::string x = "x" + std::to_string(i);
+        xs += (i ? ", " : "") + translate::quoteIdent(col.name) + " AS " + x;
+        vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+        gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
+    }
+    std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t_ + " WHERE " + notStaged + " UNION ALL SELECT " + vs +
+                      " FROM " + stage_ + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+    sqlite3_stmt* d = nullptr;
+    std::string key;
+    if (sqlite3_prepare_v2(e_.db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
+        for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+            key += (i ? ", " : "") + valueText(types::columnValue(d, i));
+        key = "(" + key + ")";
+    }
+    sqlite3_finalize(d);
+    return key;
+}
+
+void StagedUpdate::fail(int code, const std::string& key) {
+    try {
+        e_.sqliteFailure(code, "UPDATE", &table_);
+    } catch (RuntimeError& e) {
+        if (!key.empty() && (e.message.number == 2627 || e.message.number == 2601) &&
+            e.message.text.find("重复键值为") == std::string::npos)
+            e.message.text += "重复键值为 " + key + "。";
+        throw;
+    }
+}
+
+void StagedUpdate::refuseDuplicates() {
+    for (const auto& [cols, pk] : uniques_) {
+        bool touched = false;
+        for (int ci : cols) touched = touched || c_.dml.stageSet[ci];
+        if (!touched) continue;
+        std::string key = duplicateKey(cols, "rowid NOT IN (SELECT qm_r FROM " + stage_ + ")");
+        if (key.empty()) continue;
+        std::string failed;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            failed += (i ? ", " : "") + table_.name + "." + table_.columns[cols[i]].name;
+        e_.failureText_ = "UNIQUE constraint failed: " + failed;
+        fail(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, key);
+    }
+}
+
+void StagedUpdate::moveKeysAway() {
+    using translate::quoteIdent;
+    // a transient key for every row, distinct from every value the column holds or will hold
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const catalog::Column& col = table_.columns[keys_[k]];
+        std::string v = "qm_v" + std::to_string(keys_[k]);
+        bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
+        e_.exec("ALTER TABLE " + stage_ + " ADD COLUMN " + transient(k));
+        e_.exec("UPDATE " + stage_ + " SET " + transient(k) + " = " +
+                (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t_ +
+                               " UNION ALL SELECT min(" + v + ") FROM " + stage_ + ")) - (SELECT count(*) FROM " +
+                               stage_ + ") - 1 + rowid"
+                         : std::string("CAST(rowid AS BLOB)")));
+    }
+    std::string away = "UPDATE " + t_ + " SET ";
+    for (std::size_t k = 0; k < keys_.size(); ++k)
+        away += (k ? ", " : "") + quoteIdent(table_.columns[keys_[k]].name) + " = (SELECT " + transient(k) + " FROM " +
+                stage_ + " WHERE qm_r = " + t_ + ".rowid)";
+    away += " WHERE rowid IN (SELECT qm_r FROM " + stage_ + ")";
+    std::string err;
+    if (!e_.execOk(away, &err)) {
+        e_.failureText_ = err;
+        e_.sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, "UPDATE", &table_);
+    }
+}
+
+std::vector<int> StagedUpdate::columnsNamedIn(const std::string& error) const {
+    std::vector<int> cols;
+    auto at = error.find("failed: ");
+    if (at == std::string::npos) return cols;
+    std::string list = error.substr(at + 8);
+    for (std::size_t b = 0; b < list.size();) {
+        std::size_t e = list.find(", ", b);
+        std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        auto dot = item.find('.');
+        int ci = table_.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
+        if (ci >= 0) cols.push_back(ci);
+        if (e == std::string::npos) break;
+        b = e + 2;
+    }
+    return cols;
+}
+
+std::int64_t StagedUpdate::setFinalValues(const std::string& ins) {
+    using translate::quoteIdent;
+    const std::string& k0 = table_.columns[keys_[0]].name;
+    std::string fin = "UPDATE " + t_ + " SET ";
+    bool first = true;
+    for (std::size_t i = 0; i < table_.columns.size(); ++i) {
+        if (!c_.dml.stageSet[i]) continue;
+        fin += (first ? "" : ", ") + quoteIdent(table_.columns[i].name) + " = s.qm_v" + std::to_string(i);
+        first = false;
+    }
+    fin += " FROM " + stage_ + " AS s WHERE " + t_ + "." + quoteIdent(k0) + " = s." + transient(0);
+    if (!ins.empty()) {
+        fin += " RETURNING ";
+        for (const auto& col : table_.columns) fin += quoteIdent(col.name) + ", ";
+        fin += "rowid";
+    }
+    sqlite3_stmt* up = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(up);
+        e_.sqliteFailure(SQLITE_ERROR, "UPDATE", &table_);
+    }
+    const int width = static_cast<int>(table_.columns.size()) + 1;
+    std::string placeholders;
+    for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+    sqlite3_stmt* toIns =
+        ins.empty() ? nullptr : e_.internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
+    std::int64_t n = 0;
+    int urc;
+    while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
+        if (toIns) copyRow(up, toIns, width);
+        ++n;
+    }
+    if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(e_.db_);
+    std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(e_.db_);
+    int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(e_.db_);
+    sqlite3_finalize(up);
+    if (uext == SQLITE_DONE) return n;
+    // a key still duplicated when every row has its final values: which value
+    std::string key;
+    if (uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE)
+        key = duplicateKey(columnsNamedIn(uerr),
+                           quoteIdent(k0) + " NOT IN (SELECT " + transient(0) + " FROM " + stage_ + ")");
+    e_.failureText_ = uerr;
+    fail(uext, key);
+}
+
+void StagedUpdate::checkReferences() {
+    std::vector<std::string> tables{table_.name};
+    for (auto [child, fk] : e_.catalog_.referencing(table_.name)) tables.push_back(child->name);
+    bool broken = false;
+    for (const auto& name : tables) {
+        sqlite3_stmt* fkc = nullptr;
+        if (sqlite3_prepare_v2(e_.db_, ("PRAGMA foreign_key_check(" + translate::quoteIdent(name) + ")").c_str(), -1,
+                               &fkc, nullptr) == SQLITE_OK &&
+            sqlite3_step(fkc) == SQLITE_ROW)
+            broken = true;
+        sqlite3_finalize(fkc);
+        if (broken) break;
+    }
+    e_.exec("PRAGMA defer_foreign_keys = OFF");
+    if (broken) {
+        e_.failureText_ = "FOREIGN KEY constraint failed";
+        e_.sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, "UPDATE", &table_);
+    }
+}
+
+// Returns the number of rows changed; ins, when not empty, receives them for triggers.
+std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
+    using translate::quoteIdent;
+    StagedUpdate staged(*this, c, table, f);
+    const std::string original = sqlite3_errmsg(db_);
+    staged.findKeys();
     failureText_ = original;
-    if (keys.empty()) sqliteFailure(rc, action, &table, &c, &f);
+    if (!staged.setsAKey()) sqliteFailure(rc, "UPDATE", &table, &c, &f);
     failureText_.clear();
-    const std::string stage = "qm_stage_" + std::to_string(f.nestLevel);
-    const std::string t = quoteIdent(table.name);
-    auto p = [&](std::size_t k) { return "qm_p" + std::to_string(k); };
     std::int64_t n = 0;
     int depth = ++savepointDepth_;
     bool checksOff = false;
     try {
         savepoint(depth);
-        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
-        translate::Query q = c.dml.stage;
-        q.sql = "CREATE TEMP TABLE " + quoteIdent(stage) + " AS " + q.sql;
-        translate::numberParamsInOrder(q);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            sqliteFailure(SQLITE_ERROR, action, &table);
-        }
-        bind(st, q, f);
-        int src = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (src != SQLITE_DONE) sqliteFailure(src, action, &table);
-        // a key duplicated once every row has its final values: the statement fails untouched
-        for (const auto& [cols, pk] : uniques) {
-            bool touched = false;
-            for (int ci : cols) touched = touched || c.dml.stageSet[ci];
-            if (!touched) continue;
-            std::string xs, vs, gs, failed;
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                const catalog::Column& col = table.columns[cols[i]];
-                std::string x = "x" + std::to_string(i);
-                xs += (i ? ", " : "") + quoteIdent(col.name) + " AS " + x;
-                vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
-                gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
-                failed += (i ? ", " : "") + table.name + "." + col.name;
-            }
-            std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE rowid NOT IN (SELECT qm_r FROM temp." +
-                              quoteIdent(stage) + ") UNION ALL SELECT " + vs + " FROM temp." + quoteIdent(stage) +
-                              ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
-            sqlite3_stmt* d = nullptr;
-            std::string key;
-            if (sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
-                StatementRow row(d, static_cast<int>(cols.size()));
-                for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-                    key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
-                key = "(" + key + ")";
-            }
-            sqlite3_finalize(d);
-            if (key.empty()) continue;
-            failureText_ = "UNIQUE constraint failed: " + failed;
-            try {
-                sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
-            } catch (RuntimeError& e) {
-                if ((e.message.number == 2627 || e.message.number == 2601) &&
-                    e.message.text.find("重复键值为") == std::string::npos)
-                    e.message.text += "重复键值为 " + key + "。";
-                throw;
-            }
-        }
-        // a transient key for every row, distinct from every value the column holds or will hold
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const catalog::Column& col = table.columns[keys[k]];
-            std::string v = "qm_v" + std::to_string(keys[k]);
-            bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
-            exec("ALTER TABLE temp." + quoteIdent(stage) + " ADD COLUMN " + p(k));
-            exec("UPDATE temp." + quoteIdent(stage) + " SET " + p(k) + " = " +
-                 (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t +
-                                " UNION ALL SELECT min(" + v + ") FROM temp." + quoteIdent(stage) + ")) - (SELECT count(*) FROM temp." +
-                                quoteIdent(stage) + ") - 1 + rowid"
-                          : std::string("CAST(rowid AS BLOB)")));
-        }
+        staged.fillStage();
+        staged.refuseDuplicates();
         // the transient keys break references for a moment: foreign keys are checked after both steps
         exec("PRAGMA defer_foreign_keys = ON");
         exec("PRAGMA ignore_check_constraints = ON");
         checksOff = true;
-        std::string away = "UPDATE " + t + " SET ";
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            away += (k ? ", " : "") + quoteIdent(table.columns[keys[k]].name) + " = (SELECT " + p(k) + " FROM temp." +
-                    quoteIdent(stage) + " WHERE qm_r = " + t + ".rowid)";
-        away += " WHERE rowid IN (SELECT qm_r FROM temp." + quoteIdent(stage) + ")";
-        std::string err;
-        if (!execOk(away, &err)) {
-            failureText_ = err;
-            sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
-        }
+        staged.moveKeysAway();
         exec("PRAGMA ignore_check_constraints = OFF");
         checksOff = false;
         // rows foreign key actions change in both steps: their state before the first and
@@ -1034,106 +1173,8 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
             return r;
         };
         for (const auto& [cins, cdel] : cascaded) marks.emplace_back(maxRowid(cins), maxRowid(cdel));
-        // every row takes its final values
-        const std::string& k0 = table.columns[keys[0]].name;
-        std::string fin = "UPDATE " + t + " SET ";
-        bool first = true;
-        for (std::size_t i = 0; i < table.columns.size(); ++i) {
-            if (!c.dml.stageSet[i]) continue;
-            fin += (first ? "" : ", ") + quoteIdent(table.columns[i].name) + " = s.qm_v" + std::to_string(i);
-            first = false;
-        }
-        fin += " FROM temp." + quoteIdent(stage) + " AS s WHERE " + t + "." + quoteIdent(k0) + " = s." + p(0);
-        if (!ins.empty()) {
-            fin += " RETURNING ";
-            for (const auto& col : table.columns) fin += quoteIdent(col.name) + ", ";
-            fin += "rowid";
-        }
-        sqlite3_stmt* up = nullptr;
-        if (sqlite3_prepare_v2(db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(up);
-            sqliteFailure(SQLITE_ERROR, action, &table);
-        }
-        const int width = static_cast<int>(table.columns.size()) + 1;
-        std::string placeholders;
-        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
-        sqlite3_stmt* toIns = ins.empty() ? nullptr
-                                          : internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
-        int urc;
-        while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
-            if (toIns) copyRow(up, toIns, width);
-            ++n;
-        }
-        if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(db_);
-        std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
-        int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(db_);
-        sqlite3_finalize(up);
-        if (uext != SQLITE_DONE) {
-            // a key still duplicated when every row has its final values: which value
-            std::string key;
-            auto at = uerr.find("failed: ");
-            if ((uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE) && at != std::string::npos) {
-                std::vector<int> cols;
-                std::string list = uerr.substr(at + 8);
-                for (std::size_t b = 0; b < list.size();) {
-                    std::size_t e = list.find(", ", b);
-                    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
-                    auto dot = item.find('.');
-                    int ci = table.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
-                    if (ci >= 0) cols.push_back(ci);
-                    if (e == std::string::npos) break;
-                    b = e + 2;
-                }
-                std::string xs, vs, gs;
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    const catalog::Column& col = table.columns[cols[i]];
-                    std::string coll = col.type.isCharacter() ? " COLLATE TSQL_CI" : "";
-                    xs += (i ? ", " : "") + quoteIdent(col.name) + " AS x" + std::to_string(i);
-                    vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
-                    gs += (i ? ", " : "") + std::string("x") + std::to_string(i) + coll;
-                }
-                std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE " + quoteIdent(k0) +
-                                  " NOT IN (SELECT " + p(0) + " FROM temp." + quoteIdent(stage) + ") UNION ALL SELECT " + vs +
-                                  " FROM temp." + quoteIdent(stage) + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
-                sqlite3_stmt* d = nullptr;
-                if (!cols.empty() && sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK &&
-                    sqlite3_step(d) == SQLITE_ROW) {
-                    StatementRow row(d, static_cast<int>(cols.size()));
-                    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-                        key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
-                    key = "(" + key + ")";
-                }
-                sqlite3_finalize(d);
-            }
-            failureText_ = uerr;
-            try {
-                sqliteFailure(uext, action, &table);
-            } catch (RuntimeError& e) {
-                if (!key.empty() && (e.message.number == 2627 || e.message.number == 2601) &&
-                    e.message.text.find("重复键值为") == std::string::npos)
-                    e.message.text += "重复键值为 " + key + "。";
-                throw;
-            }
-        }
-        {
-            // references left broken when every row has its final values: the statement fails
-            std::vector<std::string> tables{table.name};
-            for (auto [child, fk] : catalog_.referencing(table.name)) tables.push_back(child->name);
-            bool broken = false;
-            for (const auto& name : tables) {
-                sqlite3_stmt* fkc = nullptr;
-                if (sqlite3_prepare_v2(db_, ("PRAGMA foreign_key_check(" + quoteIdent(name) + ")").c_str(), -1, &fkc,
-                                       nullptr) == SQLITE_OK && sqlite3_step(fkc) == SQLITE_ROW)
-                    broken = true;
-                sqlite3_finalize(fkc);
-                if (broken) break;
-            }
-            exec("PRAGMA defer_foreign_keys = OFF");
-            if (broken) {
-                failureText_ = "FOREIGN KEY constraint failed";
-                sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
-            }
-        }
+        n = staged.setFinalValues(ins);
+        staged.checkReferences();
         for (std::size_t i = 0; i < cascaded.size(); ++i) {
             const auto& [cins, cdel] = cascaded[i];
             exec("DELETE FROM temp." + quoteIdent(cdel) + " WHERE rowid > " + std::to_string(marks[i].second));
@@ -1141,7 +1182,7 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                  " AND qm_rowid IN (SELECT qm_rowid FROM temp." + quoteIdent(cins) + " WHERE rowid > " +
                  std::to_string(marks[i].first) + ")");
         }
-        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        staged.dropStage();
         releaseSavepoint(depth);
     } catch (...) {
         failureText_.clear();
