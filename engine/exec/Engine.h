@@ -124,6 +124,8 @@ private:
     Flow runSelect(const ast::Stmt& s, Frame& f);
     std::int64_t assignRows(sqlite3_stmt* st, const translate::Query& q, Frame& f, int line);
     Flow runDml(const ast::Stmt& s, Frame& f);
+    void buildDmlPlan(const ast::Stmt& s, Frame& f, Compiled& c);
+    void checkViewOption(const Compiled& c, const std::string& ins);
     Flow runInsertExec(const ast::Stmt& s, Frame& f);
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);

@@ -661,39 +661,57 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
     return true;
 }
 
+// The plan of an INSERT, UPDATE or DELETE: the statement, with the capture of its rows
+// when triggers, a view's CHECK OPTION or OUTPUT look at them, and the tables with
+// AFTER triggers its foreign key actions reach.
+void Engine::buildDmlPlan(const ast::Stmt& s, Frame& f, Compiled& c) {
+    translate::Translator tr(environment(f));
+    c.isDml = true;
+    auto build = [&](bool capture) {
+        switch (s.kind) {
+        case ast::StmtKind::Insert: return tr.insert(s, capture);
+        case ast::StmtKind::Update: return tr.update(s, capture);
+        default: return tr.remove(s, capture);
+        }
+    };
+    c.dml = build(false);
+    c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
+    // triggers and a view's CHECK OPTION look at the changed rows
+    if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
+    if (c.dml.action != 'I') {
+        // the tables its foreign key actions reach, through every level
+        std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
+        for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
+            auto [parent, act] = reached[i];
+            for (auto [child, fk] : catalog_.referencing(parent->name)) {
+                const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
+                if (rule.empty() || rule == "no action") continue;
+                std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
+                if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
+            }
+        }
+        for (std::size_t i = 1; i < reached.size(); ++i)
+            if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
+    }
+}
+
+// WITH CHECK OPTION: every row written through the view must still be one of its rows (550).
+void Engine::checkViewOption(const Compiled& c, const std::string& ins) {
+    sqlite3_stmt* check = internal("SELECT 1 FROM temp." + translate::quoteIdent(ins) +
+                                   " WHERE qm_rowid NOT IN (SELECT qm_rowid FROM (" + c.dml.checkView + ")) LIMIT 1");
+    int crc = check ? sqlite3_step(check) : SQLITE_DONE;
+    if (check) sqlite3_reset(check);
+    if (crc == SQLITE_ROW) {
+        RuntimeError e{qmError(550)};
+        e.terminated = true;
+        throw e;
+    }
+}
+
 Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     if (runInsteadOf(s, f)) return Flow::Next;
     if (s.kind == ast::StmtKind::Insert && s.execSource) return runInsertExec(s, f);
-    Compiled& c = plan(s, 0, f, [&](Compiled& c) {
-        translate::Translator tr(environment(f));
-        c.isDml = true;
-        auto build = [&](bool capture) {
-            switch (s.kind) {
-            case ast::StmtKind::Insert: return tr.insert(s, capture);
-            case ast::StmtKind::Update: return tr.update(s, capture);
-            default: return tr.remove(s, capture);
-            }
-        };
-        c.dml = build(false);
-        c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
-        // triggers and a view's CHECK OPTION look at the changed rows
-        if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
-        if (c.dml.action != 'I') {
-            // the tables its foreign key actions reach, through every level
-            std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
-            for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
-                auto [parent, act] = reached[i];
-                for (auto [child, fk] : catalog_.referencing(parent->name)) {
-                    const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
-                    if (rule.empty() || rule == "no action") continue;
-                    std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
-                    if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
-                }
-            }
-            for (std::size_t i = 1; i < reached.size(); ++i)
-                if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
-        }
-    });
+    Compiled& c = plan(s, 0, f, [&](Compiled& x) { buildDmlPlan(s, f, x); });
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
     const char* action = c.dml.action == 'I' ? "INSERT" : c.dml.action == 'U' ? "UPDATE" : "DELETE";
@@ -766,19 +784,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             else n = sqlite3_changes64(db_);
         }
         rowcount_ = n;
-        if (!c.dml.checkView.empty() && c.dml.action != 'D') {
-            // every row written through the view must still be one of its rows
-            sqlite3_stmt* check = internal("SELECT 1 FROM temp." + translate::quoteIdent(ins) +
-                                           " WHERE qm_rowid NOT IN (SELECT qm_rowid FROM (" + c.dml.checkView +
-                                           ")) LIMIT 1");
-            int crc = check ? sqlite3_step(check) : SQLITE_DONE;
-            if (check) sqlite3_reset(check);
-            if (crc == SQLITE_ROW) {
-                RuntimeError e{qmError(550)};
-                e.terminated = true;
-                throw e;
-            }
-        }
+        if (!c.dml.checkView.empty() && c.dml.action != 'D') checkViewOption(c, ins);
         cascadeLevel_ = -1;
         if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
