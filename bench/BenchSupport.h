@@ -8,6 +8,7 @@
 #include "db/RowStore.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
+#include "tests/support/Fixture.h"
 
 #include <sqlite3.h>
 
@@ -54,8 +55,7 @@ inline const std::string& dataDirectory() {
 }
 
 inline std::string connectionString(const std::string& database) {
-    return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=" + database +
-           ";Data Source=(embedded)";
+    return testsupport::embeddedConnectionString(database);
 }
 
 // Opens a client-side connection on a database of the data directory.

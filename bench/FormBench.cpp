@@ -11,7 +11,6 @@
 #include "forms/common/Module1.h"
 #include "forms/common/Program.h"
 #include "forms/common/TaskForm.h"
-#include "tools/sqlcmd/Batches.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,10 +20,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -157,12 +154,9 @@ private:
 
     // The shipped schema, batch by batch as sqlcmd splits it at its GO lines.
     static void createSchema() {
-        std::ifstream in(QM_SOURCE_DIR "/db/schema.sql", std::ios::binary);
-        if (!in) throw std::runtime_error("no db/schema.sql");
-        std::stringstream script;
-        script << in.rdbuf();
-        for (const sqlcmd::Batch& b : sqlcmd::splitBatches(script.str()))
-            for (int i = 0; i < b.repeat; ++i) Module1::cnn.execute(b.text);
+        const std::string script = testsupport::sourceFile("db/schema.sql");
+        if (script.empty()) throw std::runtime_error("no db/schema.sql");
+        for (const std::string& batch : testsupport::scriptBatches(script)) Module1::cnn.execute(batch);
     }
 
     // The rows, straight into the SQLite file in the engine's storage convention:

@@ -45,6 +45,21 @@ struct WriteParam {
     const ColumnMeta* column = nullptr;
 };
 
+// How a backend writes what Recordset puts into its statements.
+struct SqlDialect {
+    // Quotes around a name; a one-character closing quote inside it is doubled.
+    std::string openQuote = "[";
+    std::string closeQuote = "]";
+    // Names of letters, digits and _ (not starting with a digit) go unquoted, so
+    // that servers which fold case find them.
+    bool bareNames = false;
+    // Parameter i (0-based) is written prefix + (i + 1), or "?" when there is no prefix.
+    std::string markerPrefix = "@p";
+    // The base table of a result column is the select's own text for it (quoted and
+    // qualified as it was written there) and goes into statements as it is.
+    bool tablesAsWritten = false;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -58,22 +73,34 @@ public:
     // The values may be moved out of params.
     virtual std::int64_t write(const std::string& sql, std::vector<WriteParam>& params) = 0;
 
-    virtual void beginTransaction() = 0;
-    virtual void commit() = 0;
-    virtual void rollback() noexcept = 0;
+    // The writes of an update batch run in one transaction: begun, then committed,
+    // or rolled back on any failure, a refused commit included. Rolling back never
+    // throws.
+    void beginTransaction() { transaction(TransactionStep::Begin); }
+    void commit() { transaction(TransactionStep::Commit); }
+    void rollback() noexcept;
 
     // Primary key columns of a table, in key order; empty when it has none.
     virtual std::vector<std::string> primaryKey(const std::string& table) = 0;
 
     // The marker for parameter i (0-based) in a statement given to write().
-    virtual std::string parameterMarker(int i) const = 0;
+    std::string parameterMarker(int i) const;
     // A column name as written into a statement.
-    virtual std::string quoteIdentifier(std::string_view name) const = 0;
+    std::string quoteIdentifier(std::string_view name) const;
+    // A result column's base table as written into a statement.
+    std::string quoteTable(const std::string& baseTable) const;
 
     // Asks the statement running on another thread to stop (the engine's interrupt,
     // SQLCancel on ODBC); it then fails with the server's cancellation error. Safe
     // from any thread; does nothing when no statement runs.
     virtual void cancel() noexcept {}
+
+protected:
+    enum class TransactionStep { Begin, Commit, Rollback };
+    // Begins, commits or rolls back the transaction; throws DbError when refused.
+    virtual void transaction(TransactionStep step) = 0;
+
+    SqlDialect dialect;
 };
 
 }  // namespace quillmere::db

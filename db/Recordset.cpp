@@ -87,6 +87,17 @@ struct WriteShape {
     std::vector<int> whereColumns;  // originals; the NULL ones are written as IS NULL
 };
 
+// Rows changed in the same columns (or deleted): the table they go to, the key
+// that finds them and the columns their statement sets and checks.
+struct RowGroup {
+    const std::string* table = nullptr;
+    const std::vector<int>* key = nullptr;
+    bool deleted = false;
+    std::string changed;
+    std::vector<int> whereColumns;
+    std::vector<int> setColumns;
+};
+
 // One statement of an update batch.
 struct WriteStep {
     std::size_t row;
@@ -218,7 +229,15 @@ struct Recordset::Impl {
     }
 
     void updateBatch();
-    std::vector<WriteStep> plan(Backend& b, std::map<std::string, std::vector<int>>& keyCache);
+    // table -> field indexes of its key, for one batch
+    using KeyCache = std::map<std::string, std::vector<int>>;
+    std::vector<WriteStep> plan(Backend& b, KeyCache& keyCache);
+    const std::vector<int>& keyOf(Backend& b, const std::string& table, KeyCache& keyCache) const;
+    std::string tableWritten(const Pending& p) const;
+    void startGroup(Backend& b, const Pending& p, RowGroup& g, KeyCache& keyCache);
+    // nulls: 'n' or 'v' for each where column, whether its original is NULL
+    std::string writeSql(Backend& b, const RowGroup& g, std::string_view nulls) const;
+    const WriteShape& shapeOf(Backend& b, const RowGroup& g, const std::string& nulls);
     // statements by shape and the tables written, for one batch
     std::map<std::string, WriteShape> shapeCache;
     std::deque<std::string> tableNames;
@@ -235,138 +254,131 @@ struct Recordset::Impl {
 
 // ---- planning and sending a batch ---------------------------------------------
 
-std::vector<WriteStep> Recordset::Impl::plan(Backend& b, std::map<std::string, std::vector<int>>& keyCache) {
-    auto keyOf = [&](const std::string& table) -> const std::vector<int>& {
-        for (auto& [t, k] : keyCache)
-            if (equalsIgnoreCase(t, table)) return k;
-        std::vector<int> fields;
-        std::vector<std::string> pk = b.primaryKey(table);
-        for (const std::string& col : pk) {
-            int found = -1;
-            for (int c = 0; c < columns(); ++c)
-                if (equalsIgnoreCase(data.columns[c].info.baseTable, table) &&
-                    equalsIgnoreCase(data.columns[c].info.baseColumn, col)) {
-                    found = c;
-                    break;
-                }
-            if (found < 0) throw DbError::client(formatted(msg::kNoKey, {table, col}));
-            fields.push_back(found);
-        }
-        if (pk.empty()) {
-            // No primary key: the row is found by all its comparable columns, and must be
-            // the only one that matches.
-            for (int c = 0; c < columns(); ++c)
-                if (equalsIgnoreCase(data.columns[c].info.baseTable, table) && comparable(data.columns[c].info.type) &&
-                    data.columns[c].info.type.id != TypeId::Float && data.columns[c].info.type.id != TypeId::Real)
-                    fields.push_back(c);
-        }
-        return keyCache.emplace(table, std::move(fields)).first->second;
-    };
-    auto oneTable = [&](auto pick) -> std::string {
-        std::string table;
-        for (int c = 0; c < columns(); ++c) {
-            if (!pick(c)) continue;
-            const std::string& t = data.columns[c].info.baseTable;
-            if (t.empty() || (!table.empty() && !equalsIgnoreCase(t, table))) throw DbError::client(msg::kNotUpdatable);
-            table = t;
-        }
-        if (table.empty()) throw DbError::client(msg::kNotUpdatable);
-        return table;
-    };
+const std::vector<int>& Recordset::Impl::keyOf(Backend& b, const std::string& table, KeyCache& keyCache) const {
+    for (auto& [t, k] : keyCache)
+        if (equalsIgnoreCase(t, table)) return k;
+    std::vector<int> fields;
+    std::vector<std::string> pk = b.primaryKey(table);
+    for (const std::string& col : pk) {
+        int found = -1;
+        for (int c = 0; c < columns(); ++c)
+            if (equalsIgnoreCase(data.columns[c].info.baseTable, table) &&
+                equalsIgnoreCase(data.columns[c].info.baseColumn, col)) {
+                found = c;
+                break;
+            }
+        if (found < 0) throw DbError::client(formatted(msg::kNoKey, {table, col}));
+        fields.push_back(found);
+    }
+    if (pk.empty()) {
+        // No primary key: the row is found by all its comparable columns, and must be
+        // the only one that matches.
+        for (int c = 0; c < columns(); ++c)
+            if (equalsIgnoreCase(data.columns[c].info.baseTable, table) && comparable(data.columns[c].info.type) &&
+                data.columns[c].info.type.id != TypeId::Float && data.columns[c].info.type.id != TypeId::Real)
+                fields.push_back(c);
+    }
+    return keyCache.emplace(table, std::move(fields)).first->second;
+}
 
+std::string Recordset::Impl::tableWritten(const Pending& p) const {
+    // a deletion: every column from a table; an update: the changed columns
+    std::string table;
+    for (int c = 0; c < columns(); ++c) {
+        const std::string& t = data.columns[c].info.baseTable;
+        if (p.deleted ? t.empty() : !p.changed[c]) continue;
+        if (t.empty() || (!table.empty() && !equalsIgnoreCase(t, table))) throw DbError::client(msg::kNotUpdatable);
+        table = t;
+    }
+    if (table.empty()) throw DbError::client(msg::kNotUpdatable);
+    return table;
+}
+
+void Recordset::Impl::startGroup(Backend& b, const Pending& p, RowGroup& g, KeyCache& keyCache) {
+    std::string table = tableWritten(p);
+    if (!g.table || *g.table != table) g.table = &tableNames.emplace_back(std::move(table));
+    g.key = &keyOf(b, *g.table, keyCache);
+    g.deleted = p.deleted;
+    g.changed = p.changed;
+    const std::vector<int>& key = *g.key;
+    // The row is found by its key; an update also checks that the changed columns
+    // still hold what was read (ADO's adCriteriaUpdCols).
+    g.whereColumns = key;
+    g.setColumns.clear();
+    if (!p.deleted)
+        for (int c = 0; c < columns(); ++c) {
+            if (!p.changed[c]) continue;
+            g.setColumns.push_back(c);
+            if (comparable(data.columns[c].info.type) && std::find(key.begin(), key.end(), c) == key.end())
+                g.whereColumns.push_back(c);
+        }
+    if (g.whereColumns.empty()) throw DbError::client(msg::kNotUpdatable);
+}
+
+std::string Recordset::Impl::writeSql(Backend& b, const RowGroup& g, std::string_view nulls) const {
+    std::string sql;
+    int marker = 0;
+    if (g.deleted) {
+        sql = "DELETE FROM " + b.quoteTable(*g.table) + " WHERE ";
+    } else {
+        sql = "UPDATE " + b.quoteTable(*g.table) + " SET ";
+        bool first = true;
+        for (int c : g.setColumns) {
+            if (!first) sql += ", ";
+            first = false;
+            sql += b.quoteIdentifier(data.columns[c].info.baseColumn) + " = " + b.parameterMarker(marker++);
+        }
+        sql += " WHERE ";
+    }
+    for (std::size_t i = 0; i < g.whereColumns.size(); ++i) {
+        if (i > 0) sql += " AND ";
+        sql += b.quoteIdentifier(data.columns[g.whereColumns[i]].info.baseColumn);
+        sql += nulls[i] == 'n' ? std::string(" IS NULL") : " = " + b.parameterMarker(marker++);
+    }
+    return sql;
+}
+
+const WriteShape& Recordset::Impl::shapeOf(Backend& b, const RowGroup& g, const std::string& nulls) {
+    std::string shape(1, g.deleted ? 'D' : 'U');
+    if (!g.deleted)
+        for (int c = 0; c < columns(); ++c) shape += g.changed[c] ? 'c' : '-';
+    shape += '|';
+    shape += nulls;  // the where columns follow from table and changes
+    shape += *g.table;
+    auto cached = shapeCache.find(shape);
+    if (cached == shapeCache.end()) {
+        WriteShape ws;
+        ws.setColumns = g.setColumns;
+        ws.whereColumns = g.whereColumns;
+        ws.sql = writeSql(b, g, nulls);
+        cached = shapeCache.emplace(std::move(shape), std::move(ws)).first;
+    }
+    return cached->second;
+}
+
+std::vector<WriteStep> Recordset::Impl::plan(Backend& b, KeyCache& keyCache) {
     std::vector<WriteStep> steps;
     steps.reserve(pending.size());
-    struct {
-        const std::string* table = nullptr;
-        const std::vector<int>* key = nullptr;
-        bool deleted = false;
-        std::string changed;
-        std::vector<int> whereColumns;
-        std::vector<int> setColumns;
-    } last;
-    std::string shape;
+    RowGroup group;
     const WriteShape* lastShape = nullptr;  // of the row before, with the NULLs among its originals
     std::string nulls, lastNulls;
     for (const auto& [row, p] : pending) {
         if (!p.deleted && !p.modified()) continue;
-        WriteStep s;
-        s.row = row;
-        s.pending = &p;
         // rows changed in the same columns go to the same table, found by the same key
         // and checked on the same columns: all found once
-        if (!last.key || p.deleted != last.deleted || p.changed != last.changed) {
-            std::string table = p.deleted ? oneTable([&](int c) { return !data.columns[c].info.baseTable.empty(); })
-                                          : oneTable([&](int c) { return p.changed[c] != 0; });
-            if (!last.table || *last.table != table) last.table = &tableNames.emplace_back(std::move(table));
-            last.key = &keyOf(*last.table);
-            last.deleted = p.deleted;
-            last.changed = p.changed;
-            const std::vector<int>& key = *last.key;
-            // The row is found by its key; an update also checks that the changed columns
-            // still hold what was read (ADO's adCriteriaUpdCols).
-            last.whereColumns = key;
-            last.setColumns.clear();
-            if (!p.deleted)
-                for (int c = 0; c < columns(); ++c) {
-                    if (!p.changed[c]) continue;
-                    last.setColumns.push_back(c);
-                    if (comparable(data.columns[c].info.type) && std::find(key.begin(), key.end(), c) == key.end())
-                        last.whereColumns.push_back(c);
-                }
+        if (!group.key || p.deleted != group.deleted || p.changed != group.changed) {
+            startGroup(b, p, group, keyCache);
             lastShape = nullptr;
         }
-        s.table = last.table;
-        s.key = last.key;
-        const std::vector<int>& whereColumns = last.whereColumns;
-        if (whereColumns.empty()) throw DbError::client(msg::kNotUpdatable);
-
         // Parameters: new values, then the original values that are not NULL. Which
         // originals are NULL is all that can differ from the row before.
         nulls.clear();
-        for (int c : whereColumns) nulls += data.rows.cell(row, c).isNull() ? 'n' : 'v';
+        for (int c : group.whereColumns) nulls += data.rows.cell(row, c).isNull() ? 'n' : 'v';
         if (!lastShape || nulls != lastNulls) {
-            shape.assign(1, p.deleted ? 'D' : 'U');
-            if (!p.deleted)
-                for (int c = 0; c < columns(); ++c) shape += p.changed[c] ? 'c' : '-';
-            shape += '|';
-            shape += nulls;  // the where columns follow from table and changes
-            shape += *s.table;
-
-            auto cached = shapeCache.find(shape);
-            if (cached == shapeCache.end()) {
-                WriteShape ws;
-                ws.setColumns = last.setColumns;
-                ws.whereColumns = whereColumns;
-                std::string& sql = ws.sql;
-                int marker = 0;
-                if (p.deleted) {
-                    sql = "DELETE FROM " + b.quoteIdentifier(*s.table) + " WHERE ";
-                } else {
-                    sql = "UPDATE " + b.quoteIdentifier(*s.table) + " SET ";
-                    bool first = true;
-                    for (int c : last.setColumns) {
-                        if (!first) sql += ", ";
-                        first = false;
-                        sql += b.quoteIdentifier(data.columns[c].info.baseColumn) + " = " + b.parameterMarker(marker++);
-                    }
-                    sql += " WHERE ";
-                }
-                bool first = true;
-                for (std::size_t i = 0; i < whereColumns.size(); ++i) {
-                    if (!first) sql += " AND ";
-                    first = false;
-                    sql += b.quoteIdentifier(data.columns[whereColumns[i]].info.baseColumn);
-                    // shape holds 'n' or 'v' for each where column after the '|'
-                    bool isNull = data.rows.cell(row, whereColumns[i]).isNull();
-                    sql += isNull ? std::string(" IS NULL") : " = " + b.parameterMarker(marker++);
-                }
-                cached = shapeCache.emplace(shape, std::move(ws)).first;
-            }
-            lastShape = &cached->second;
+            lastShape = &shapeOf(b, group, nulls);
             lastNulls = nulls;
         }
-        s.shape = lastShape;
-        steps.push_back(s);
+        steps.push_back(WriteStep{row, &p, lastShape, group.table, group.key});
     }
     return steps;
 }
@@ -377,7 +389,7 @@ void Recordset::Impl::updateBatch() {
     std::shared_ptr<Backend> held = backend.lock();
     if (!held) throw DbError::client(msg::kClosedObject);  // its connection was closed since
     Backend& b = *held;
-    std::map<std::string, std::vector<int>> keyCache;  // table -> field indexes of its key
+    KeyCache keyCache;
     shapeCache.clear();
     tableNames.clear();
     std::vector<WriteStep> steps = plan(b, keyCache);

@@ -127,12 +127,11 @@ void EmbeddedBackend::run(const std::string& sql) {
     check(session_->execute(sql, sink), sink);
 }
 
-void EmbeddedBackend::beginTransaction() { run("BEGIN TRANSACTION"); }
-void EmbeddedBackend::commit() { run("COMMIT TRANSACTION"); }
-void EmbeddedBackend::rollback() noexcept {
-    try {
-        run("ROLLBACK TRANSACTION");  // an error 3903 (no transaction) is of no interest here
-    } catch (...) {
+void EmbeddedBackend::transaction(TransactionStep step) {
+    switch (step) {
+    case TransactionStep::Begin: run("BEGIN TRANSACTION"); break;
+    case TransactionStep::Commit: run("COMMIT TRANSACTION"); break;
+    case TransactionStep::Rollback: run("ROLLBACK TRANSACTION"); break;
     }
 }
 
@@ -141,17 +140,5 @@ std::vector<std::string> EmbeddedBackend::primaryKey(const std::string& table) {
 }
 
 void EmbeddedBackend::cancel() noexcept { session_->interrupt(); }
-
-std::string EmbeddedBackend::parameterMarker(int i) const { return "@p" + std::to_string(i + 1); }
-
-std::string EmbeddedBackend::quoteIdentifier(std::string_view name) const {
-    std::string r = "[";
-    for (char c : name) {
-        r += c;
-        if (c == ']') r += ']';
-    }
-    r += ']';
-    return r;
-}
 
 }  // namespace quillmere::db

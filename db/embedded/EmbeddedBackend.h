@@ -17,12 +17,7 @@ public:
 
     void query(const std::string& sql, QueryResult& result) override;
     std::int64_t write(const std::string& sql, std::vector<WriteParam>& params) override;
-    void beginTransaction() override;
-    void commit() override;
-    void rollback() noexcept override;
     std::vector<std::string> primaryKey(const std::string& table) override;
-    std::string parameterMarker(int i) const override;
-    std::string quoteIdentifier(std::string_view name) const override;
     void cancel() noexcept override;
 
     engine::Session& session() { return *session_; }
@@ -30,6 +25,7 @@ public:
     static std::filesystem::path dataDirectory();
 
 private:
+    void transaction(TransactionStep step) override;
     void run(const std::string& sql);
 
     std::unique_ptr<engine::Session> session_;

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/odbc/OdbcCalls.h"
+#include "engine/Errors.h"
 #include "engine/Utf8.h"
 
 #include <sql.h>
@@ -185,7 +186,7 @@ std::string columnString(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field) {
 // gave one (SQL Server's drivers: HY008; PostgreSQL: 57014), else SQL Server's 3617.
 DbError cancellation(const DbError* driver) {
     if (driver && (driver->sqlState() == "HY008" || driver->sqlState() == "57014")) return *driver;
-    DbError e = DbError::server(3617, "操作已被用户取消。");
+    DbError e = DbError::server(3617, engine::makeError(3617).text);
     e.setSqlState("HY008");
     return e;
 }
@@ -262,7 +263,12 @@ OdbcBackend::OdbcBackend(const std::string& connectionString) {
     if (!odbc::connect(connectionString, link, why)) throw errorFrom(why, "无法连接到服务器。");
     env_ = link.env;
     dbc_ = link.dbc;
-    if (std::string q = infoText(link.dbc, SQL_IDENTIFIER_QUOTE_CHAR); !q.empty() && q != " ") quote_ = q;
+    dialect.openQuote = dialect.closeQuote = "\"";
+    if (std::string q = infoText(link.dbc, SQL_IDENTIFIER_QUOTE_CHAR); !q.empty() && q != " ")
+        dialect.openQuote = dialect.closeQuote = q;
+    dialect.bareNames = true;
+    dialect.markerPrefix.clear();
+    dialect.tablesAsWritten = true;  // see singleTableOf
     sqlServer_ = infoText(link.dbc, SQL_DBMS_NAME).find("SQL Server") != std::string::npos;
 }
 
@@ -431,26 +437,25 @@ std::int64_t OdbcBackend::writeOn(Statement& st, const std::string& sql, std::ve
     return count < 0 ? 0 : count;
 }
 
-void OdbcBackend::beginTransaction() {
+void OdbcBackend::transaction(TransactionStep step) {
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-        throw errorFrom(SQL_HANDLE_DBC, dbc, "无法开始事务。");
-}
-
-void OdbcBackend::commit() {
-    SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
-    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
-        DbError e = errorFrom(SQL_HANDLE_DBC, dbc, "无法提交事务。");
-        rollback();
-        throw e;
+    auto autocommit = [dbc](SQLULEN on) {
+        return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on), 0);
+    };
+    switch (step) {
+    case TransactionStep::Begin:
+        if (!SQL_SUCCEEDED(autocommit(SQL_AUTOCOMMIT_OFF))) throw errorFrom(SQL_HANDLE_DBC, dbc, "无法开始事务。");
+        break;
+    case TransactionStep::Commit:
+        // a refused commit is rolled back by the caller, which turns autocommit back on
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) throw errorFrom(SQL_HANDLE_DBC, dbc, "无法提交事务。");
+        autocommit(SQL_AUTOCOMMIT_ON);
+        break;
+    case TransactionStep::Rollback:
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        autocommit(SQL_AUTOCOMMIT_ON);
+        break;
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-}
-
-void OdbcBackend::rollback() noexcept {
-    SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 std::vector<std::string> OdbcBackend::primaryKey(const std::string& table) {
@@ -493,23 +498,6 @@ std::vector<std::string> OdbcBackend::primaryKey(const std::string& table) {
         if (key.empty() && u != name) key = lookup(u);
     }
     return key;
-}
-
-std::string OdbcBackend::parameterMarker(int) const { return "?"; }
-
-std::string OdbcBackend::quoteIdentifier(std::string_view name) const {
-    // Plain names go as they are, so that servers which fold case find them.
-    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) plain = false;
-    if (plain) return std::string(name);
-    std::string r = quote_;
-    for (char c : name) {
-        r += c;
-        if (quote_.size() == 1 && c == quote_[0]) r += c;
-    }
-    r += quote_;
-    return r;
 }
 
 // ---- the table of a single-table select ----------------------------------------

@@ -23,18 +23,14 @@ public:
 
     void query(const std::string& sql, QueryResult& result) override;
     std::int64_t write(const std::string& sql, std::vector<WriteParam>& params) override;
-    void beginTransaction() override;
-    void commit() override;
-    void rollback() noexcept override;
     std::vector<std::string> primaryKey(const std::string& table) override;
-    std::string parameterMarker(int i) const override;
-    std::string quoteIdentifier(std::string_view name) const override;
     void cancel() noexcept override;
 
     // The statement handle of the query or write in progress, for cancel().
     class Running;
 
 private:
+    void transaction(TransactionStep step) override;
     void queryOn(odbc::Statement& st, const std::string& sql, QueryResult& result);
     std::int64_t writeOn(odbc::Statement& st, const std::string& sql, std::vector<WriteParam>& params);
 
@@ -43,7 +39,6 @@ private:
     void* running_ = nullptr;           // SQLHSTMT being executed or read; guarded by runningMutex_
     std::atomic<bool> cancelled_{false};  // cancel() came while it ran: the reading of rows stops
     void* dbc_ = nullptr;
-    std::string quote_ = "\"";
     bool sqlServer_ = false;  // the server is Microsoft SQL Server (its DBMS name)
 };
 

@@ -43,9 +43,12 @@ public:
     void interrupt() noexcept override;
     static int progressCheck(void* engine);
     int cascadeLevel() const { return cascadeLevel_; }
-    // for checks from outside: SQLite's connection and @@TRANCOUNT
+    // for checks and error reports from outside: SQLite's connection, @@TRANCOUNT, the catalog
     sqlite3* connection() const { return db_; }
     int trancount() const { return trancount_; }
+    catalog::Catalog& catalog() { return catalog_; }
+    // a statement parameter's value in the frame (literal, variable or expression)
+    Value paramValue(const translate::ParamRef& p, Frame& f, SqlType* type);
     // qm_udf(name, args...): runs a user-defined scalar function for SQLite
     void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
     // qm_var('@v'): a variable of the SELECT @v = ... in progress
@@ -100,7 +103,6 @@ private:
     void bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& params, Frame& f, bool borrow = false);
     void bind(sqlite3_stmt* st, const translate::Query& q, Frame& f, bool borrow = false);
     void bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow);
-    Value paramValue(const translate::ParamRef& p, Frame& f, SqlType* type);
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
@@ -186,6 +188,7 @@ private:
     void endTransaction(bool commit);  // COMMIT or ROLLBACK of SQLite's whole transaction
 
     std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
+    std::string failureKey_;   // the duplicate key for sqliteFailure, when the caller found it
     int executing_ = 0;        // execute() nesting: a sink may run a batch while rows stream
     // Cancelling from another thread: interruptMutex_ guards db_ (against USE and
     // close) and running_ for interrupt(); interrupted_ is read by the interpreter.

@@ -1,22 +1,17 @@
 // Connection::cancel from another thread stops the statement a record set is
 // opening, on the embedded engine and over ODBC (PostgreSQL's driver).
-#include "PostgresServer.h"
-#include "db/Connection.h"
-#include "db/Recordset.h"
+#include "Backends.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <optional>
 
-namespace quillmere::db {
+namespace quillmere::db::test {
 namespace {
 
 using namespace std::chrono_literals;
-using test::PostgresServer;
 
 // Opens sql on a thread and cancels it (repeatedly, so that a request made before
 // the statement started is not the only one) until the open ends. Returns the
@@ -38,103 +33,73 @@ std::optional<DbError> openCancelled(Connection& cnn, Recordset& rs, const std::
     return done.get();
 }
 
-long long number(Connection& cnn, const std::string& sql) {
-    Recordset rs;
-    rs.open(sql, cnn);
-    long long v = rs.eof() ? -2 : rs.field(0).isNull() ? -1 : rs.field(0).integer;
-    rs.close();
-    return v;
-}
-
-class EmbeddedCancel : public ::testing::Test {
+// t holds 0..999; u is empty.
+class Cancel : public BackendTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/quillmere-cancel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("QUILLMERE_DATA_DIR", dir.c_str(), 1);
-        {
-            Connection admin;
-            admin.setConnectionString("Provider=SQLOLEDB.1;Data Source=(embedded)");
-            admin.open();
-            admin.execute("CREATE DATABASE School");
-        }
-        cnn.setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=School;Data Source=(embedded)");
-        cnn.setCursorLocation(CursorLocation::Client);
-        cnn.open();
+        BackendTest::SetUp();
+        if (HasFatalFailure()) return;
         cnn.execute("create table t (x int not null primary key)");
         cnn.execute("create table u (x int not null)");
-        cnn.execute(
-            "declare @i int = 0; begin tran; while @i < 1000 begin insert into t values (@i); set @i = @i + 1 end; "
-            "commit");
-    }
-    void TearDown() override {
-        if (cnn.isOpen()) cnn.close();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        unsetenv("QUILLMERE_DATA_DIR");
+        run(backend().thousandRows());
     }
 
-    std::string dir;
-    Connection cnn;
+    // Cancels each statement; what it wrote is undone, except the rows of the
+    // statements before it when keptRows says so; the connection goes on.
+    void expectStopped(const std::vector<const char*>& statements, long long keptRows = 0) {
+        for (const char* sql : statements) {
+            SCOPED_TRACE(sql);
+            Recordset rs;
+            std::optional<DbError> e = openCancelled(cnn, rs, sql);
+            ASSERT_TRUE(e.has_value());
+            expectRefusal(*e, backend().cancelled);
+            EXPECT_FALSE(rs.isOpen());
+            EXPECT_EQ(number(cnn, "select count(*) from u"), keptRows);
+            cnn.execute("delete from u");
+            // the set opens again on the same connection
+            rs.open("select count(*) from t", cnn);
+            EXPECT_EQ(rs.field(0).integer, 1000);
+        }
+    }
 };
 
-TEST_F(EmbeddedCancel, RunawayStatementsStopWithTheServersError) {
-    for (const char* sql : {
-             "declare @i int; while 1=1 set @i = 1",
-             "select a.x, b.x, c.x from t a, t b, t c",               // rows read into the set
-             "insert into u select a.x from t a, t b, t c",           // a write, undone
-             "insert into u values (1); select count(*) from t a, t b, t c, t d",
-         }) {
-        SCOPED_TRACE(sql);
-        Recordset rs;
-        std::optional<DbError> e = openCancelled(cnn, rs, sql);
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->number(), 3617);
-        EXPECT_EQ(e->text(), "操作已被用户取消。");
-        EXPECT_FALSE(rs.isOpen());
-        // the statement before the cancelled one stands, as on the server
-        const long long kept = std::string(sql).rfind("insert into u values", 0) == 0 ? 1 : 0;
-        EXPECT_EQ(number(cnn, "select count(*) from u"), kept);
-        cnn.execute("delete from u");
-        // the set opens again on the same connection
-        rs.open("select count(*) from t", cnn);
-        EXPECT_EQ(rs.field(0).integer, 1000);
-    }
+TEST_P(Cancel, RunawayStatementsStopWithTheServersError) {
+    expectStopped({
+        "select a.x, b.x, c.x from t a, t b, t c",      // rows read into the set
+        "select count(*) from t a, t b, t c, t d",      // the server busy before the first row
+        "insert into u select a.x from t a, t b, t c",  // a write, undone
+    });
 }
 
-TEST_F(EmbeddedCancel, CancelWithoutAStatementDoesNothing) {
+TEST_P(Cancel, CancelWithoutAStatementDoesNothing) {
     cnn.cancel();
     EXPECT_EQ(number(cnn, "select count(*) from t"), 1000);
     Connection closed;
     closed.cancel();  // no backend: nothing to stop
 }
 
-class OdbcCancel : public test::OdbcTestBase {
-protected:
-    void SetUp() override {
-        OdbcTestBase::SetUp();
-        if (HasFatalFailure()) return;
-        cnn.execute("DROP TABLE IF EXISTS u");
-        cnn.execute("CREATE TABLE u (x int NOT NULL)");
-    }
-};
+INSTANTIATE_TEST_SUITE_P(Backends, Cancel, ::testing::Values(&embeddedBackend(), &odbcBackend()), backendName);
 
-TEST_F(OdbcCancel, SqlCancelStopsTheServerAndTheConnectionGoesOn) {
-    for (const char* sql : {
-             "select pg_sleep(60)",
-             "select count(*) from generate_series(1, 100000) a, generate_series(1, 100000) b",
-             "insert into u select a from generate_series(1, 100000) a, generate_series(1, 100000) b",
-         }) {
-        SCOPED_TRACE(sql);
-        Recordset rs;
-        std::optional<DbError> e = openCancelled(cnn, rs, sql);
-        ASSERT_TRUE(e.has_value());
-        EXPECT_TRUE(e->sqlState() == "57014" || e->sqlState() == "HY008") << e->sqlState() << " " << e->text();
-        EXPECT_FALSE(rs.isOpen());
-        EXPECT_EQ(number(cnn, "select count(*) from u"), 0);
-    }
+// What stops differs by backend: T-SQL's loops on the embedded engine, where a
+// batch's statements before the cancelled one stand as on SQL Server;
+// PostgreSQL's sleep, and its one implicit transaction for a string of statements.
+using CancelEmbedded = Cancel;
+
+TEST_P(CancelEmbedded, LoopsStopAndEarlierStatementsOfTheBatchStand) {
+    expectStopped({"declare @i int; while 1=1 set @i = 1"});
+    expectStopped({"insert into u values (1); select count(*) from t a, t b, t c, t d"}, 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Backend, CancelEmbedded, ::testing::Values(&embeddedBackend()), backendName);
+
+using CancelOdbc = Cancel;
+
+TEST_P(CancelOdbc, SleepStopsAndTheWholeStringIsUndone) {
+    expectStopped({"select pg_sleep(60)"});
+    expectStopped({"insert into u values (1); select count(*) from t a, t b, t c, t d"}, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backend, CancelOdbc, ::testing::Values(&odbcBackend()), backendName);
+
 }  // namespace
-}  // namespace quillmere::db
+}  // namespace quillmere::db::test

@@ -98,7 +98,11 @@ void PostgresServer::stop() {
 }
 
 std::string PostgresServer::connectionString(const std::string& password) const {
-    return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
+    return connectionStringAt(port_, password);
+}
+
+std::string PostgresServer::connectionStringAt(int port, const std::string& password) {
+    return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port) +
            ";Database=postgres;UID=quill;PWD=" + odbcValue(password) + ";CommLog=0;Debug=0";
 }
 

@@ -5,8 +5,6 @@
 
 #include "db/Connection.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace quillmere::db::test {
@@ -22,6 +20,8 @@ public:
 
     // "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=...;Database=postgres;UID=quill;PWD=..."
     std::string connectionString(const std::string& password = kPassword) const;
+    // The same for a server on another port of this machine (none listening there, say).
+    static std::string connectionStringAt(int port, const std::string& password = kPassword);
 
     static constexpr const char* kPassword = "Qu1ll;mere";  // a ";" to prove the bracing
 
@@ -34,26 +34,5 @@ private:
 };
 
 int freeLoopbackPort();
-
-// A test on the cluster (started once, for the first suite that needs it) with
-// cnn open on it with client-side cursors.
-class OdbcTestBase : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        PostgresServer& pg = PostgresServer::instance();
-        if (!pg.available())
-            pg.start();
-    }
-    void SetUp() override
-    {
-        PostgresServer& pg = PostgresServer::instance();
-        ASSERT_TRUE(pg.available()) << pg.why();
-        cnn.setConnectionString(pg.connectionString());
-        cnn.setCursorLocation(CursorLocation::Client);
-        cnn.open();
-    }
-    Connection cnn;
-};
 
 }  // namespace quillmere::db::test

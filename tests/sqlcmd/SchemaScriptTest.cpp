@@ -1,31 +1,23 @@
 // db/schema.sql as the client splits it: every view, procedure and trigger is a
 // batch of its own holding exactly its CREATE text, lines ended by CR LF.
-#include "tools/sqlcmd/Batches.h"
+#include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
-using namespace quillmere::sqlcmd;
+using quillmere::testsupport::scriptBatches;
+using quillmere::testsupport::sourceFile;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::map<std::string, std::string> modules() {
     std::map<std::string, std::string> out;
     std::regex head("^CREATE (VIEW|PROCEDURE|TRIGGER)\\s+(dbo\\.)?(\\w+)");
-    for (const Batch& b : splitBatches(readFile(QM_SOURCE_DIR "/db/schema.sql"))) {
+    for (const std::string& b : scriptBatches(sourceFile("db/schema.sql"))) {
         std::smatch m;
-        if (std::regex_search(b.text, m, head)) out[m[3]] = b.text;
+        if (std::regex_search(b, m, head)) out[m[3]] = b;
     }
     return out;
 }
@@ -79,7 +71,7 @@ TEST(SchemaScriptTest, EveryModuleIsItsOwnExactBatch) {
 }
 
 TEST(SchemaScriptTest, TablesInTheOrderOfTheirReferences) {
-    std::string script = readFile(QM_SOURCE_DIR "/db/schema.sql");
+    std::string script = sourceFile("db/schema.sql");
     std::vector<std::string> order;
     std::regex table("CREATE TABLE (\\w+)");
     for (auto it = std::sregex_iterator(script.begin(), script.end(), table); it != std::sregex_iterator(); ++it)
