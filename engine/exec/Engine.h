@@ -177,6 +177,8 @@ private:
     bool execOk(const std::string& sql, std::string* error = nullptr);
     sqlite3_stmt* internal(const std::string& sql);
     void closeDatabase();
+    // Rereads the catalog when another connection changed a definition (or a rollback
+    // took one of this session's back); true when it did.
     bool reloadCatalogIfChanged();
     void savepoint(int depth);
     void releaseSavepoint(int depth);

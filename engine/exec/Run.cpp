@@ -198,6 +198,11 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
     status_ = BatchStatus{};
     loops_ = 0;
     try {
+        // definitions changed by other connections take effect from the next batch
+        if (executing_ == 1) {
+            catalog_.releaseRetired();
+            reloadCatalogIfChanged();
+        }
         body();
     } catch (const Cancelled&) {
         endBatchCancelled(sink);

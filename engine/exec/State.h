@@ -6,6 +6,7 @@
 
 #include "engine/Session.h"
 #include "engine/catalog/Catalog.h"
+#include "engine/catalog/CommitWatch.h"
 #include "engine/exec/Plan.h"
 #include "engine/exec/SqlFunctions.h"
 #include "engine/lex/Lexer.h"
@@ -94,6 +95,9 @@ struct SessionState {
     sqlite3* db_ = nullptr;
     catalog::Catalog catalog_;
     FunctionState functions_;
+    catalog::CommitWatch commits_;   // skips the catalog check while nobody committed
+    std::int64_t dataVersion_ = -1;  // PRAGMA data_version at the last check
+    bool catalogRecheck_ = false;    // read the stored counter at the next check
 
     // SET options (a module puts back what its body changed: exec/Module.h)
     bool nocount_ = false;
