@@ -3,6 +3,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/types/SqliteValue.h"
 #include "engine/lex/Lexer.h"
 
 #include <sqlite3.h>
@@ -53,7 +54,8 @@ std::filesystem::path findDatabaseFile(const std::filesystem::path& dir, const s
     return {};
 }
 
-Engine::Engine(SessionOptions options) : options_(std::move(options)) {
+Engine::Engine(SessionOptions options) {
+    options_ = std::move(options);
     if (options_.dataDirectory.empty()) options_.dataDirectory = Session::defaultDataDirectory();
 }
 
@@ -216,7 +218,7 @@ void Engine::keepTriggerRowsAcrossRollback() {
         sqlite3_prepare_v2(db_, ("SELECT * FROM temp." + translate::quoteIdent(k.name)).c_str(), -1, &st, nullptr);
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             std::vector<Value> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(columnValueOf(sqlite3_column_value(st, i)));
+            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(types::columnValue(st, i));
             k.rows.push_back(std::move(row));
         }
         sqlite3_finalize(st);
@@ -236,19 +238,7 @@ void Engine::keepTriggerRowsAcrossRollback() {
         sqlite3_prepare_v2(db_, ("INSERT INTO " + table + " VALUES (" + marks + ")").c_str(), -1, &ins, nullptr);
         for (const auto& row : k.rows) {
             for (std::size_t i = 0; i < row.size(); ++i) {
-                const Value& v = row[i];
-                int at = static_cast<int>(i) + 1;
-                switch (v.kind) {
-                case ValueKind::Null: sqlite3_bind_null(ins, at); break;
-                case ValueKind::Integer: sqlite3_bind_int64(ins, at, v.integer); break;
-                case ValueKind::Real: sqlite3_bind_double(ins, at, v.real); break;
-                case ValueKind::Text:
-                    sqlite3_bind_text(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                    break;
-                case ValueKind::Blob:
-                    sqlite3_bind_blob(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                    break;
-                }
+                types::bindValue(ins, static_cast<int>(i) + 1, row[i]);
             }
             sqlite3_step(ins);
             sqlite3_reset(ins);
@@ -438,11 +428,9 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         std::string previous = database_;
         Message m;
         if (findDatabaseFile(options_.dataDirectory, s.name).empty()) throw RuntimeError{qmError(911, {s.name}), true};
-        if (lex::iequals(previous, s.name) && db_) {
-            report(qmError(5701, {database_}), s, f);
-            return Flow::Next;
-        }
-        if (!connect(s.name, &m)) throw RuntimeError{m, true};
+        // USE of the database already in use only says so again
+        bool same = lex::iequals(previous, s.name) && db_;
+        if (!same && !connect(s.name, &m)) throw RuntimeError{m, true};
         report(qmError(5701, {database_}), s, f);
         return Flow::Next;
     }

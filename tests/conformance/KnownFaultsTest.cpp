@@ -21,11 +21,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
-    setup({"create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuchtable\n  print 'not reached'\nend"});
-    check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
-}
-
 TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
     check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
 }
