@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -122,31 +123,36 @@ std::vector<std::string> nameParts(std::string_view n) {
 }
 
 // OBJECT_ID: a system view (sys.tables, INFORMATION_SCHEMA.COLUMNS, sysobjects) by
-// its fixed negative id, any other name from the catalog.
-void objectId(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// its fixed negative id, any other name from the catalog; with a type ('U', 'V',
+// 'P', 'TR', 'FN'), only an object of that type.
+void objectId(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* st = static_cast<FunctionState*>(sqlite3_user_data(ctx));
     const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    if (!name) {
+    if (!name || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
         sqlite3_result_null(ctx);
         return;
     }
+    std::string type;
+    if (argc > 1)
+        for (const unsigned char* t = sqlite3_value_text(argv[1]); t && *t; ++t)
+            if (*t != ' ') type += static_cast<char>(std::toupper(*t));
     std::vector<std::string> parts = nameParts(name);
     std::string n = parts.back();
     std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
     bool systemSchema = lex::iequals(schema, "sys") || lex::iequals(schema, "information_schema");
-    if (const catalog::SystemObject* so = catalog::findSystemObject(schema, n); so && systemSchema) {
-        sqlite3_result_int64(ctx, so->id);
-        return;
-    }
+    const catalog::SystemObject* so = catalog::findSystemObject(schema, n);
+    if (so && !type.empty() && type != "V") so = nullptr;  // the system views are views
     if (systemSchema) {
-        sqlite3_result_null(ctx);
+        if (so) sqlite3_result_int64(ctx, so->id);
+        else sqlite3_result_null(ctx);
         return;
     }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(st->db, "SELECT id FROM qm_catalog WHERE name = ?", -1, &q, nullptr);
+    sqlite3_prepare_v2(st->db, "SELECT id FROM qm_catalog WHERE name = ?1 AND (?2 = '' OR kind = ?2)", -1, &q, nullptr);
     sqlite3_bind_text(q, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, type.c_str(), -1, SQLITE_TRANSIENT);
     if (q && sqlite3_step(q) == SQLITE_ROW) sqlite3_result_int64(ctx, sqlite3_column_int64(q, 0));
-    else if (const catalog::SystemObject* so = catalog::findSystemObject(schema, n)) sqlite3_result_int64(ctx, so->id);
+    else if (so) sqlite3_result_int64(ctx, so->id);
     else sqlite3_result_null(ctx);
     sqlite3_finalize(q);
 }
@@ -375,6 +381,7 @@ void registerEngineFunctions(sqlite3* db, FunctionState* state) {
     sqlite3_create_function_v2(db, "qm_one", 1, SQLITE_UTF8, nullptr, nullptr, oneStep, oneFinal, nullptr);
     sqlite3_create_function_v2(db, "qm_next_identity", 4, SQLITE_UTF8, state, nextIdentity, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_object_id", 1, SQLITE_UTF8, state, objectId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_object_id", 2, SQLITE_UTF8, state, objectId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_system_object_name", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                systemObjectName, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_newid", 0, SQLITE_UTF8, nullptr, newId, nullptr, nullptr, nullptr);

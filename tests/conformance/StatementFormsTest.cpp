@@ -254,7 +254,8 @@ TEST_F(Conformance, MoreBuiltins) {
 
 // System views have fixed negative ids that OBJECT_ID, OBJECT_NAME and the catalog views agree on.
 TEST_F(Conformance, SystemObjectNames) {
-    setup({"create table t (id int identity not null, v varchar(5))", "create table tables (x int)"});
+    setup({"create table t (id int identity not null, v varchar(5))", "create table tables (x int)",
+           "create view vv as select v from t", "create procedure pp as select 1"});
     check({
         {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
         {"select case when object_id('sys.objects') < 0 then 'neg' end, object_name(object_id('INFORMATION_SCHEMA.COLUMNS')), "
@@ -272,6 +273,9 @@ TEST_F(Conformance, SystemObjectNames) {
         {"select name, schema_id from sys.all_objects where object_id in (object_id('t'), object_id('INFORMATION_SCHEMA.TABLES')) "
          "order by name",
          "[t,1;TABLES,3] (2)"},
+        {"select object_id('sys.tables', 'U'), object_name(object_id('sys.tables', 'V')), object_name(object_id('t', 'U')), "
+         "object_id('t', 'V'), object_name(object_id('vv', 'v')), object_id('vv', 'U'), object_name(object_id('pp', 'P '))",
+         "[NULL,tables,t,NULL,vv,NULL,pp] (1)"},
         {"select count(*) from sys.objects where object_id < 0", "[0] (1)"},
         {"select count(*) from sys.system_objects where object_id >= 0 or object_name(object_id) <> name", "[0] (1)"},
         {"select c.name, c.column_id, c.is_nullable, c.is_identity from sys.columns c where c.object_id = object_id('t') "
