@@ -45,6 +45,8 @@ namespace quillmere::engine {
 //   1505 object, index (the index part is left out when empty)   3702 database
 //   4902 object   1779 table   4924 column, table   5074 column   3728 constraint
 //   4712 table   8106 table   16915/16916 cursor   40517 keyword or construct
+//   8155 column position, derived table   8158/8159 derived table   8672 -   10709 -   10713 -
+//   10710/10711 action ("UPDATE"), clause ("WHEN NOT MATCHED")   10712 clause   10714 clause, action
 // The key value of 2601 and 2627 is optional: without it the sentence that shows it
 // is left out.
 Message makeError(int number, std::initializer_list<std::string_view> arguments = {});

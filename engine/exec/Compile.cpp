@@ -75,10 +75,25 @@ private:
             if (a.value) expr(*a.value);
         use(s.returnVar, s.line);
         if (s.expr) expr(*s.expr);
+        if (s.merge) merge(*s.merge);
         if (s.thenStmt) statement(*s.thenStmt);
         if (s.elseStmt) statement(*s.elseStmt);
         statements(s.body);
         statements(s.catchBody);
+    }
+
+    void merge(const MergeSpec& m) {
+        for (const auto& c : m.with)
+            if (c.select) select(*c.select);
+        if (m.source) table(*m.source);
+        if (m.on) expr(*m.on);
+        for (const auto& c : m.clauses) {
+            if (c.condition) expr(*c.condition);
+            for (const auto& set : c.sets)
+                if (set.value) expr(*set.value);
+            for (const auto& v : c.values)
+                if (v) expr(*v);
+        }
     }
 
     void select(const Select& s) {
@@ -105,6 +120,9 @@ private:
 
     void table(const TableRef& r) {
         if (r.select) select(*r.select);
+        for (const auto& row : r.rows)
+            for (const auto& e : row)
+                if (e) expr(*e);
         if (r.left) table(*r.left);
         if (r.right) table(*r.right);
         if (r.on) expr(*r.on);

@@ -129,6 +129,9 @@ private:
     void buildDmlPlan(const ast::Stmt& s, Frame& f, Compiled& c);
     void checkViewOption(const Compiled& c, const std::string& ins);
     Flow runInsertExec(const ast::Stmt& s, Frame& f);
+    Flow runMerge(const ast::Stmt& s, Frame& f);  // Merge.cpp
+    // MERGE ... OUTPUT in progress: the actions that ran, for runOutput(s, 'M', ...)
+    const std::vector<translate::Translator::MergeOutput>* mergeOutputs_ = nullptr;
     // INSTEAD OF: true when a trigger took the statement's place
     bool runInsteadOf(const ast::Stmt& s, Frame& f);
     Flow runNested(const std::string& sql, Frame& f);  // internal T-SQL run in the current frame

@@ -574,7 +574,7 @@ void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, 
         translate::Environment env = environment(f);
         env.trigger = &tt;
         translate::Translator tr(env);
-        x.query = tr.output(s, action);
+        x.query = action == 'M' && mergeOutputs_ ? tr.mergeOutput(s, *mergeOutputs_) : tr.output(s, action);
     });
     BusyGuard busy(c);
     bind(c.stmt, c.query, f);

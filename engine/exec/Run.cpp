@@ -729,6 +729,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     switch (s.kind) {
     case StmtKind::Select: return runSelect(s, f);
     case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete: return runDml(s, f);
+    case StmtKind::Merge: return runMerge(s, f);
     case StmtKind::Truncate: return runTruncate(s, f);
     case StmtKind::Declare: return runDeclare(s, f);
     case StmtKind::SetVar: return runSetVariable(s, f);

@@ -185,9 +185,10 @@ bool Scanner::op(std::size_t b, std::uint32_t ln) {
     return true;
 }
 
-// Names and variables: word, @variable, @@global.
+// Names and variables: word, @variable, @@global; $action (MERGE ... OUTPUT) is a name.
 bool Scanner::word(unsigned char c, std::size_t b, std::uint32_t ln) {
-    if (isIdentStart(c)) {
+    if (isIdentStart(c) || (c == '$' && i_ + 1 < n_ && isIdentStart(static_cast<unsigned char>(s_[i_ + 1])))) {
+        ++i_;
         while (i_ < n_ && isIdentChar(static_cast<unsigned char>(s_[i_]))) ++i_;
         push(Tok::Ident, b, i_, ln);
         return true;

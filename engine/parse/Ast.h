@@ -91,11 +91,14 @@ struct OrderItem {
 };
 
 struct TableRef {
-    enum Kind { Named, Derived, Join } kind = Named;
+    enum Kind { Named, Derived, Join, Values } kind = Named;
     std::vector<std::string> parts;  // Named: [db.][schema.]name
     std::string alias;
     SelectPtr select;                // Derived
-    std::string joinType;            // Join: "inner", "left", "right", "full", "cross"
+    std::vector<std::string> columns;           // Derived, Values: alias (a, b, ...)
+    std::vector<std::vector<ExprPtr>> rows;     // Values: (VALUES (...), (...)) alias (columns)
+    // Join: "inner", "left", "right", "full", "cross", "cross apply", "outer apply"
+    std::string joinType;
     TableRefPtr left, right;
     ExprPtr on;
     int line = 1;
@@ -200,10 +203,31 @@ enum class StmtKind {
     Exec, ExecString, Declare, SetVar, SetOption, If, While, Block, Break, Continue, Print, Return,
     BeginTran, Commit, Rollback, SaveTran, CreateDatabase, DropDatabase, Use, Raiserror, Empty,
     TryCatch, Throw, DeclareTable, DeclareCursor, OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
-    Goto, Label,
+    Goto, Label, Merge,
 };
 
 enum class Replace { No, Alter, CreateOrAlter };
+
+// One WHEN clause of MERGE.
+struct MergeClause {
+    enum When { Matched, NotMatchedByTarget, NotMatchedBySource } when = Matched;
+    ExprPtr condition;                  // AND condition; null: none
+    char action = 'U';                  // 'U', 'D', 'I'
+    std::vector<SetItem> sets;          // UPDATE SET
+    std::vector<std::string> columns;   // INSERT (columns)
+    std::vector<ExprPtr> values;        // INSERT VALUES (...)
+    bool defaultValues = false;         // INSERT DEFAULT VALUES
+    int line = 1;
+};
+
+// MERGE [INTO] target [alias] USING source ON condition WHEN ...: the target is Stmt::target.
+struct MergeSpec {
+    std::vector<CommonTable> with;      // WITH name AS (...) before MERGE
+    std::string targetAlias;
+    TableRefPtr source;
+    ExprPtr on;
+    std::vector<MergeClause> clauses;
+};
 
 struct Stmt {
     StmtKind kind = StmtKind::Empty;
@@ -226,6 +250,7 @@ struct Stmt {
     std::vector<SelectItem> output;
     std::vector<std::string> outputInto;
     std::vector<std::string> outputColumns;
+    std::unique_ptr<MergeSpec> merge;          // MERGE
 
     std::string name;                          // object name (last part), database, option
     std::vector<std::vector<std::string>> names;  // DROP lists

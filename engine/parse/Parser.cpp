@@ -893,6 +893,11 @@ private:
         auto r = std::make_unique<TableRef>();
         r->line = line();
         if (isOp("(")) {
+            if (isKw("values", 1)) {
+                pos_ += 2;
+                parseValuesSource(*r);
+                return r;
+            }
             if (isKw("select", 1) || isOp("(", 1)) {
                 std::size_t save = pos_;
                 ++pos_;
@@ -902,6 +907,7 @@ private:
                     expectOp(")");
                     r->alias = optionalAlias();
                     if (r->alias.empty()) fail();
+                    parseDerivedColumns(*r);
                     return r;
                 }
                 pos_ = save;
@@ -930,8 +936,10 @@ private:
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
-            else if ((isKw("cross") || isKw("outer")) && isKw("apply", 1))
-                compileError(40517, {isKw("cross") ? "CROSS APPLY" : "OUTER APPLY"}, pos_);
+            else if ((isKw("cross") || isKw("outer")) && isKw("apply", 1)) {
+                type = isKw("cross") ? "cross apply" : "outer apply";
+                pos_ += 2;
+            }
             else if (isKw("left") || isKw("right") || isKw("full")) {
                 type = lex::lower(text(peek()));
                 ++pos_;
@@ -944,7 +952,7 @@ private:
             j->joinType = type;
             j->left = std::move(left);
             j->right = parsePrimarySource();
-            if (type != "cross") {
+            if (type != "cross" && type != "cross apply" && type != "outer apply") {
                 expectKw("on");
                 j->on = parseExpr();
             }
@@ -993,7 +1001,8 @@ private:
         if (kw == "throw") return parseThrow(start);
         if (kw == "open" || kw == "close" || kw == "deallocate") return parseCursorState(kw, start);
         if (kw == "fetch") return parseFetch(start);
-        if (kw == "merge" || kw == "waitfor") compileError(40517, {kw == "merge" ? "MERGE" : "WAITFOR"}, start);
+        if (kw == "waitfor") compileError(40517, {"WAITFOR"}, start);
+        if (kw == "merge") return parseMerge();
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();
@@ -1076,6 +1085,11 @@ private:
             expectOp(")");
             ctes.push_back(std::move(c));
         } while (acceptOp(","));
+        if (isKw("merge")) {
+            auto s = parseMerge();
+            s->merge->with = std::move(ctes);
+            return s;
+        }
         if (!isKw("select")) fail();
         auto s = newStmt(StmtKind::Select, start);
         s->select = parseSelect();
@@ -1313,13 +1327,7 @@ private:
         parseOutput(*s);
         if (acceptKw("values")) {
             do {
-                expectOp("(");
-                std::vector<ExprPtr> row;
-                do {
-                    row.push_back(parseExpr());
-                } while (acceptOp(","));
-                expectOp(")");
-                s->values.push_back(std::move(row));
+                s->values.push_back(exprRow());
                 if (s->values.size() > 1000) {  // the server's limit, checked before reading on
                     Message m = qmError(10738);
                     m.line = static_cast<int>(peek().line);
@@ -1363,33 +1371,7 @@ private:
         skipTableHints();
         expectKw("set");
         do {
-            SetItem item;
-            int ln = line();
-            if (peek().kind == Tok::Variable) {
-                item.variable = variableName();
-                // SET @v = col = expr: the column takes expr, the variable its new value
-                if (isOp("=") && isName(peek(1)) && isAssignOp(2)) {
-                    ++pos_;
-                    item.column.push_back(name());
-                }
-            } else {
-                item.column = qualifiedName();
-            }
-            if (!isAssignOp()) fail();
-            std::string_view o = text(peek());
-            ++pos_;
-            item.value = parseExpr();
-            if (o != "=") {
-                ExprPtr target;
-                if (!item.column.empty()) {
-                    target = make(ExprKind::Column, ln);
-                    target->parts = item.column;
-                } else {
-                    target = variableRef(item.variable, ln);
-                }
-                item.value = compound(o, std::move(target), std::move(item.value));
-            }
-            s->sets.push_back(std::move(item));
+            s->sets.push_back(parseSetItem());
         } while (acceptOp(","));
         parseOutput(*s);
         if (acceptKw("from")) {
@@ -1398,6 +1380,152 @@ private:
             } while (acceptOp(","));
         }
         if (acceptKw("where")) s->where = parseExpr();
+        return s;
+    }
+
+    // column = value, @v = value or @v = column = value of UPDATE ... SET
+    SetItem parseSetItem() {
+        SetItem item;
+        int ln = line();
+        if (peek().kind == Tok::Variable) {
+            item.variable = variableName();
+            // SET @v = col = expr: the column takes expr, the variable its new value
+            if (isOp("=") && isName(peek(1)) && isAssignOp(2)) {
+                ++pos_;
+                item.column.push_back(name());
+            }
+        } else {
+            item.column = qualifiedName();
+        }
+        if (!isAssignOp()) fail();
+        std::string_view o = text(peek());
+        ++pos_;
+        item.value = parseExpr();
+        if (o != "=") {
+            ExprPtr target;
+            if (!item.column.empty()) {
+                target = make(ExprKind::Column, ln);
+                target->parts = item.column;
+            } else {
+                target = variableRef(item.variable, ln);
+            }
+            item.value = compound(o, std::move(target), std::move(item.value));
+        }
+        return item;
+    }
+
+    // (VALUES (a, b), (c, d)) [AS] alias (columns): the "(VALUES" is read
+    void parseValuesSource(TableRef& r) {
+        r.kind = TableRef::Values;
+        do {
+            r.rows.push_back(exprRow());
+        } while (acceptOp(","));
+        expectOp(")");
+        r.alias = optionalAlias();
+        if (r.alias.empty()) fail();
+        parseDerivedColumns(r);
+    }
+
+    // alias (a, b, ...) after a derived table or table constructor
+    void parseDerivedColumns(TableRef& r) {
+        if (isOp("(")) r.columns = nameList();
+    }
+
+    // (expression, expression, ...): a row of VALUES
+    std::vector<ExprPtr> exprRow() {
+        std::vector<ExprPtr> row;
+        expectOp("(");
+        do {
+            row.push_back(parseExpr());
+        } while (acceptOp(","));
+        expectOp(")");
+        return row;
+    }
+
+    // (a, b, ...)
+    std::vector<std::string> nameList() {
+        std::vector<std::string> names;
+        expectOp("(");
+        do {
+            names.push_back(anyName());
+        } while (acceptOp(","));
+        expectOp(")");
+        return names;
+    }
+
+    // [WITH ...] MERGE [INTO] target [[AS] alias] USING source ON condition
+    // WHEN [NOT] MATCHED [BY TARGET | BY SOURCE] [AND condition] THEN action ... [OUTPUT ...];
+    StmtPtr parseMerge() {
+        auto s = newStmt(StmtKind::Merge, pos_);
+        ++pos_;
+        s->merge = std::make_unique<MergeSpec>();
+        MergeSpec& m = *s->merge;
+        if (isKw("top")) compileError(40517, {"MERGE TOP"}, pos_);
+        acceptKw("into");
+        s->target = qualifiedName();
+        skipTableHints();
+        if (!isKw("using")) m.targetAlias = optionalAlias();
+        expectKw("using");
+        m.source = parseTableSource();
+        expectKw("on");
+        m.on = parseExpr();
+        while (isKw("when")) {
+            std::size_t at = pos_++;
+            MergeClause c;
+            c.line = line();
+            if (!acceptKw("matched")) {
+                expectKw("not");
+                expectKw("matched");
+                c.when = MergeClause::NotMatchedByTarget;
+                if (acceptKw("by")) {
+                    if (acceptKw("source")) c.when = MergeClause::NotMatchedBySource;
+                    else expectKw("target");
+                }
+            }
+            if (acceptKw("and")) c.condition = parseExpr();
+            expectKw("then");
+            const char* clause = c.when == MergeClause::Matched ? "WHEN MATCHED"
+                                 : c.when == MergeClause::NotMatchedBySource ? "WHEN NOT MATCHED BY SOURCE"
+                                                                             : "WHEN NOT MATCHED";
+            if (c.when == MergeClause::NotMatchedByTarget) {
+                if (isKw("update") || isKw("delete"))
+                    compileError(10710, {isKw("update") ? "UPDATE" : "DELETE", clause}, pos_);
+                expectKw("insert");
+                c.action = 'I';
+                if (isOp("(")) c.columns = nameList();
+                if (isKw("default") && isKw("values", 1)) {
+                    pos_ += 2;
+                    c.defaultValues = true;
+                } else {
+                    expectKw("values");
+                    c.values = exprRow();
+                }
+            } else if (acceptKw("update")) {
+                c.action = 'U';
+                expectKw("set");
+                do {
+                    c.sets.push_back(parseSetItem());
+                    if (!c.sets.back().variable.empty()) fail();
+                } while (acceptOp(","));
+            } else if (acceptKw("delete")) {
+                c.action = 'D';
+            } else {
+                if (isKw("insert")) compileError(10711, {"INSERT", clause}, pos_);
+                fail();
+            }
+            // at most two WHEN MATCHED (and two BY SOURCE) clauses, one of each action, the first
+            // of two with a condition; one WHEN NOT MATCHED
+            for (const auto& other : m.clauses) {
+                if (other.when != c.when) continue;
+                if (other.action == c.action || c.when == MergeClause::NotMatchedByTarget)
+                    compileError(10714, {clause, c.action == 'U' ? "UPDATE" : c.action == 'D' ? "DELETE" : "INSERT"}, at);
+                if (!other.condition) compileError(10712, {clause}, at);
+            }
+            m.clauses.push_back(std::move(c));
+        }
+        if (m.clauses.empty()) fail();
+        parseOutput(*s);
+        if (!isOp(";")) compileError(10713, {}, pos_ < toks_.size() ? pos_ : toks_.size() - 1);
         return s;
     }
 

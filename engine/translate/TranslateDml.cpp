@@ -134,13 +134,13 @@ struct Target {
     std::string name;                  // as written
 };
 
+}  // namespace
+
 std::string returningList(const catalog::Object& t) {
     std::string r = " RETURNING ";
     for (const auto& c : t.columns) r += quoteIdent(c.name) + ", ";
     return r + "rowid";
 }
-
-}  // namespace
 
 // Resolves a DML target; for a view, the base table the listed columns belong to.
 static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const std::vector<std::string>* columns,
@@ -218,7 +218,7 @@ static const ast::TableRef* findAliased(const std::vector<ast::TableRefPtr>& fro
 }
 
 // SQL of a column's value when a statement gives none (its DEFAULT, its IDENTITY, or NULL).
-static std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line) {
+std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line) {
     if (c.identity)
         return "qm_next_identity(" + sqlLiteral(Value::fromText(table.name)) + "," + sqlLiteral(Value::fromText(c.name)) +
                "," + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
@@ -614,7 +614,7 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     return plan;
 }
 
-Query Translator::output(const ast::Stmt& s, char action) {
+Query Translator::output(const ast::Stmt& s, char action, const char* mergeAction) {
     Query q;
     Impl impl(env_, q.params);
     Scope scope;
@@ -627,11 +627,13 @@ Query Translator::output(const ast::Stmt& s, char action) {
         } else {
             const std::string& a = scope.sources.front().sqlAlias;
             const std::string& b = scope.sources.back().sqlAlias;
-            from += " JOIN " + sql + " ON " + quoteIdent(a) + ".qm_rowid = " + quoteIdent(b) + ".qm_rowid";
+            from += (mergeAction ? " FULL JOIN " : " JOIN ") + sql + " ON " + quoteIdent(a) + ".qm_rowid = " +
+                    quoteIdent(b) + ".qm_rowid";
         }
     };
-    if (action != 'D') add("inserted");
-    if (action != 'I') add("deleted");
+    if (action != 'D' || mergeAction) add("inserted");
+    if (action != 'I' || mergeAction) add("deleted");
+    if (mergeAction) from += mergeActionSource(impl, scope, mergeAction);
     std::string list;
     auto item = [&](const std::string& sql, const SqlType& type, bool nullable, const std::string& name) {
         if (!list.empty()) list += ", ";
@@ -678,6 +680,7 @@ static int baseTablesInRef(Translator::Impl& impl, const ast::Select& sel, const
         return baseTablesInRef(impl, sel, *r.left, depth) + baseTablesInRef(impl, sel, *r.right, depth);
     case ast::TableRef::Derived:
         return r.select ? baseTablesInFrom(impl, *r.select, depth + 1) : 0;
+    case ast::TableRef::Values: return 0;
     case ast::TableRef::Named: break;
     }
     if (r.parts.size() == 1)

@@ -161,6 +161,11 @@ struct Translator::Impl {
     void checkGrouping(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
     std::string filterSql(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
     std::string fromSql(const ast::TableRef& r, Scope& scope);
+    // Table value constructors, derived column lists and APPLY (TranslateApply.cpp)
+    std::string valuesSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
+    std::string applySql(const ast::TableRef& r, Scope& scope);
+    // The source's columns from a derived table's select list and its alias (columns)
+    std::vector<SourceCol> derivedColumns(const ast::TableRef& r, const std::vector<OutCol>& out);
     bool systemView(const std::vector<std::string>& parts, Source& src, std::string& sql);
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);
     void viewSql(catalog::Object& view, std::string& sql, std::vector<SourceCol>& cols, const std::string& rowidTable);
@@ -170,6 +175,12 @@ struct Translator::Impl {
 };
 
 std::string sqlLiteral(const Value& v);
+// " RETURNING <every column>, rowid" of a data change that captures its rows
+std::string returningList(const catalog::Object& t);
+// SQL of a column's value when a statement gives none (its DEFAULT, its IDENTITY, or NULL)
+std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line);
+// MERGE ... OUTPUT: the source of $action for the rows of one action (" CROSS JOIN ...")
+std::string mergeActionSource(Translator::Impl& impl, Scope& scope, const char* action);
 // A table's columns as a source's, each its own base column.
 std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);

@@ -238,6 +238,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         scope.sources.push_back(namedSource(r.parts, r.alias, r.line, sql));
         return sql;
     }
+    case ast::TableRef::Values:
     case ast::TableRef::Derived: {
         Source src;
         src.exposed = r.alias;
@@ -246,21 +247,14 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         src.sqlAlias = newAlias();
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
-        std::string sub = selectSql(*r.select, scope.outer, out);
-        for (auto& o : out) {
-            SourceCol c;
-            c.name = o.name;
-            c.sqlName = o.sqlName;
-            c.type = o.value.type;
-            c.nullable = o.value.nullable;
-            c.baseTable = o.value.baseTable;
-            c.baseColumn = o.value.baseColumn;
-            src.cols.push_back(std::move(c));
-        }
+        std::string sub = r.kind == ast::TableRef::Values ? valuesSql(r, scope.outer, out)
+                                                          : selectSql(*r.select, scope.outer, out);
+        src.cols = derivedColumns(r, out);
         scope.sources.push_back(std::move(src));
         return "(" + sub + ") AS " + quoteIdent(scope.sources.back().sqlAlias);
     }
     case ast::TableRef::Join: {
+        if (r.joinType == "cross apply" || r.joinType == "outer apply") return applySql(r, scope);
         std::string left = fromSql(*r.left, scope);
         std::string right = fromSql(*r.right, scope);
         std::string type = r.joinType == "inner" ? " JOIN " : r.joinType == "left" ? " LEFT JOIN "

@@ -85,6 +85,15 @@ struct DmlPlan {
     std::string checkView;
 };
 
+// What MERGE runs: match fills the match table (qm_t: the target's rowid or NULL,
+// qm_k: the index of the WHEN clause that applies, s0 ...: the source row), then each
+// action present runs over it; an absent action has no main.sql.
+struct MergePlan {
+    catalog::Object* table = nullptr;
+    Query match;                       // columns: one per source column
+    DmlPlan update, remove, insert;
+};
+
 class Translator {
 public:
     explicit Translator(const Environment& env) : env_(env) {}
@@ -103,7 +112,18 @@ public:
     std::string insteadNew(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
     // The OUTPUT list of a data change over the rows it captured (env.trigger names
     // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
-    Query output(const ast::Stmt& s, char action);
+    // MERGE: mergeAction ("INSERT", "UPDATE", "DELETE") names the action whose rows these are
+    // ($action); inserted and deleted are both in scope, either may have no row.
+    Query output(const ast::Stmt& s, char action, const char* mergeAction = nullptr);
+    // MERGE ... OUTPUT: the rows of every action that ran, in one result ($action, inserted, deleted)
+    struct MergeOutput {
+        const char* action;  // "INSERT", "UPDATE", "DELETE"
+        TriggerTables tables;
+    };
+    Query mergeOutput(const ast::Stmt& s, const std::vector<MergeOutput>& parts);
+    // MERGE: the rows it acts on go to the temporary table matchPrefix_<number of source
+    // columns>, then each action (UPDATE, DELETE, INSERT) runs as one statement over them.
+    MergePlan merge(const ast::Stmt& s, const std::string& matchPrefix, bool capture);
     // Column list of a view's definition (types and base columns), for the catalog.
     std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.

@@ -6,6 +6,7 @@
 #include "engine/Errors.h"
 #include "engine/SqlType.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/ApplyRows.h"
 #include "engine/types/FormatFunction.h"
 #include "engine/types/SqliteValue.h"
 #include "engine/types/Text.h"
@@ -1478,6 +1479,7 @@ void registerSqliteExtensions(sqlite3* db) {
         sqlite3_create_function_v2(db, "tsql_string_agg_max", args, agg, nullptr, nullptr, stringAggStep, stringAggFinal,
                                    nullptr);
     }
+    types::registerApplyRows(db);
 }
 
 }  // namespace quillmere::engine

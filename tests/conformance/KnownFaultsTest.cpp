@@ -38,15 +38,18 @@ TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
     check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});
 }
 
-TEST_F(Conformance, DISABLED_NewerQueryForms) {
-    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
+TEST_F(Conformance, DISABLED_MergeTopAndViewTargets) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
+           "create view sv as select id, name from s"});
     check({
-        {"select v.a from (values (1), (2)) v(a) order by a desc", "[2;1] (2)"},
-        {"select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x order by s.id",
-         "[1,1;2,2] (2)"},
-        {"merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
-         "when matched then update set name = src.name when not matched then insert (id, name) values (src.id, src.name);",
+        {"merge top (1) s using (values (1), (2)) v (id) on s.id = v.id when matched then delete;", "(1)"},
+        {"merge sv using (values (1, 'z')) v (id, name) on sv.id = v.id when matched then update set name = v.name;",
          "(1)"},
+        {"with c as (select 2 id) merge s using c join s x on x.id = c.id on s.id = c.id when matched then delete;",
+         "(1)"},
+        {"merge s using (values (3, 'c')) v (id, name) on s.id = v.id when not matched then insert values (v.id, v.name) "
+         "output v.id, inserted.id;",
+         "[3,3] (1)"},
     });
 }
 

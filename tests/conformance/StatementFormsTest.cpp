@@ -447,22 +447,28 @@ namespace {
 TEST_F(Conformance, UnsupportedStatementsNamed) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a')"});
     const char* batches[] = {
-        "print 'x'; merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
-        "when matched then update set name = src.name;",
-        "print 'x'; select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x",
-        "print 'x'; select s.id, x.n from s outer apply (select top 1 i.id n from s i) x",
         "print 'x'; waitfor delay '00:00:00.01'",
         "print 'x'; select * from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p",
         "print 'x'; select * from s unpivot (v for k in (id, name)) u",
     };
-    const char* names[] = {"MERGE", "CROSS APPLY", "OUTER APPLY", "WAITFOR", "PIVOT", "UNPIVOT"};
+    const char* names[] = {"WAITFOR", "PIVOT", "UNPIVOT"};
     for (std::size_t i = 0; i < std::size(batches); ++i) {
         Recorder r = run(batches[i]);
         EXPECT_EQ(r.transcript, "E40517") << batches[i];
         ASSERT_FALSE(r.messages.empty());
         EXPECT_NE(r.messages[0].text.find(names[i]), std::string::npos) << r.messages[0].text;
     }
-    check({{"declare @merge int = 1; select @merge as merge, name as apply from s", "[1,a] (1)"}});
+    // MERGE and APPLY run; their keywords stay usable as names
+    check({
+        {"print 'x'; merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
+         "when matched then update set name = src.name;",
+         "P:x (1)"},
+        {"print 'x'; select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x",
+         "P:x [1,1] (1)"},
+        {"print 'x'; select s.id, x.n from s outer apply (select top 1 i.id n from s i where i.id > 1) x",
+         "P:x [1,NULL] (1)"},
+        {"declare @merge int = 1; select @merge as merge, name as apply from s", "[1,zz] (1)"},
+    });
 }
 
 // What the engine cannot do at run time is refused by name too, and leaves nothing behind.

@@ -1,0 +1,315 @@
+// MERGE: the rows of target and source are paired once, before anything changes,
+// into a temporary match table with the WHEN clause each pair takes; each action
+// then runs as one UPDATE, DELETE or INSERT over the match table.
+#include "engine/lex/Lexer.h"
+#include "engine/translate/TranslateImpl.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quillmere::engine::translate {
+
+using ast::MergeClause;
+
+std::string mergeActionSource(Translator::Impl& impl, Scope& scope, const char* action) {
+    Source src;
+    src.exposed = "$action";
+    src.table = src.exposed;
+    src.sqlAlias = impl.newAlias();
+    SourceCol c;
+    c.name = "$action";
+    c.sqlName = "qm_action";
+    c.type = SqlType{TypeId::NVarChar, 10};
+    c.nullable = false;
+    src.cols.push_back(c);
+    std::string sql = " CROSS JOIN (SELECT " + sqlLiteral(Value::fromText(action)) + " AS qm_action) AS " +
+                      quoteIdent(src.sqlAlias);
+    scope.sources.push_back(std::move(src));
+    return sql;
+}
+
+namespace {
+
+std::string list(const std::vector<int>& ks) {
+    std::string r;
+    for (int k : ks) r += (r.empty() ? "" : ", ") + std::to_string(k);
+    return r;
+}
+
+// The statement's shape, shared by the parts of its translation.
+struct MergeShape {
+    catalog::Object* table = nullptr;
+    Source target;                 // the target's columns
+    std::vector<Source> sources;   // the source's qualifiers, columns named s0, s1 ... in the match table
+    std::vector<int> updates, deletes, inserts, matched;  // clause indexes
+};
+
+// The source as a derived table with a leading marker column qm_in (NULL on the
+// target rows that no source row pairs with); its columns go to shape.sources.
+std::string sourceSql(Translator::Impl& impl, const ast::Stmt& s, MergeShape& shape, std::vector<ResultColumn>& cols) {
+    const ast::MergeSpec& m = *s.merge;
+    Scope inner;
+    std::string from;
+    if (m.with.empty()) {
+        from = impl.fromSql(*m.source, inner);
+    } else {
+        // WITH ... MERGE: the common tables go with the source, as a query of their own
+        if (m.source->kind == ast::TableRef::Join) impl.error(40517, {"WITH ... MERGE ... USING JOIN"}, s.line);
+        ast::Select sel;
+        sel.line = s.line;
+        ast::MergeSpec& spec = const_cast<ast::MergeSpec&>(m);
+        sel.with = std::move(spec.with);
+        sel.items.emplace_back();
+        sel.items.back().star = true;
+        sel.from.push_back(std::move(spec.source));
+        std::vector<OutCol> out;
+        std::string sub;
+        try {
+            sub = impl.selectSql(sel, nullptr, out);
+        } catch (...) {
+            spec.with = std::move(sel.with);
+            spec.source = std::move(sel.from.front());
+            throw;
+        }
+        spec.with = std::move(sel.with);
+        spec.source = std::move(sel.from.front());
+        const ast::TableRef& r = *m.source;
+        Source src;
+        src.exposed = r.alias.empty() && !r.parts.empty() ? r.parts.back() : r.alias;
+        src.table = src.exposed;
+        src.aliased = !r.alias.empty();
+        src.sqlAlias = impl.newAlias();
+        for (const OutCol& o : out) {
+            SourceCol c;
+            c.name = o.name;
+            c.sqlName = o.sqlName;
+            c.type = o.value.type;
+            c.nullable = o.value.nullable;
+            src.cols.push_back(std::move(c));
+        }
+        from = "(" + sub + ") AS " + quoteIdent(src.sqlAlias);
+        inner.sources.push_back(std::move(src));
+    }
+    std::string items;
+    int k = 0;
+    for (Source& src : inner.sources) {
+        for (SourceCol& c : src.cols) {
+            std::string name = "s" + std::to_string(k++);
+            items += ", " + quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName) + " AS " + name;
+            c.sqlName = name;
+            c.baseTable.clear();  // text compares by the expression's collation, not a column's
+            ResultColumn rc;
+            rc.name = c.name;
+            rc.type = c.type;
+            cols.push_back(std::move(rc));
+        }
+        shape.sources.push_back(src);
+    }
+    return "(SELECT 1 AS qm_in" + items + " FROM " + from + ")";
+}
+
+// The target and source columns as an action sees them: the target under targetAlias
+// (none for INSERT), the source's in the match table under matchAlias.
+Scope actionScope(const MergeShape& shape, const std::string& targetAlias, const std::string& matchAlias) {
+    Scope sc;
+    if (!targetAlias.empty()) {
+        sc.sources.push_back(shape.target);
+        sc.sources.back().sqlAlias = targetAlias;
+    }
+    for (Source src : shape.sources) {
+        src.sqlAlias = matchAlias;
+        sc.sources.push_back(std::move(src));
+    }
+    return sc;
+}
+
+}  // namespace
+
+// The parts are translated alike (the same expressions, so the same parameters): the
+// first part's parameters serve them all.
+Query Translator::mergeOutput(const ast::Stmt& s, const std::vector<MergeOutput>& parts) {
+    Query q;
+    const TriggerTables* saved = env_.trigger;
+    std::string sql;
+    try {
+        for (const MergeOutput& p : parts) {
+            env_.trigger = &p.tables;
+            Query part = output(s, 'M', p.action);
+            sql += (sql.empty() ? "SELECT * FROM (" : " UNION ALL SELECT * FROM (") + part.sql + ")";
+            if (q.columns.empty()) q = std::move(part);
+        }
+    } catch (...) {
+        env_.trigger = saved;
+        throw;
+    }
+    env_.trigger = saved;
+    q.sql = sql;
+    return q;
+}
+
+MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, bool capture) {
+    const ast::MergeSpec& m = *s.merge;
+    MergePlan plan;
+    Impl impl(env_, plan.match.params);
+    MergeShape shape;
+    const std::string& name = s.target.back();
+    catalog::Object* table = env_.catalog->find(name);
+    if (!table && !name.empty() && name[0] == '@') impl.error(1087, {name}, s.line);
+    if (!table || (table->kind != catalog::ObjectKind::Table && table->kind != catalog::ObjectKind::View))
+        impl.error(208, {name}, s.line);
+    if (table->kind != catalog::ObjectKind::Table) impl.error(40517, {"MERGE INTO " + table->name}, s.line);
+    plan.table = shape.table = table;
+    std::string targetSql;
+    shape.target = impl.namedSource({table->name}, m.targetAlias, s.line, targetSql);
+    if (m.targetAlias.empty()) shape.target.exposed = name;
+    const Source& target = shape.target;
+    for (std::size_t k = 0; k < m.clauses.size(); ++k) {
+        const MergeClause& c = m.clauses[k];
+        int i = static_cast<int>(k);
+        (c.action == 'U' ? shape.updates : c.action == 'D' ? shape.deletes : shape.inserts).push_back(i);
+        if (c.when == MergeClause::Matched) shape.matched.push_back(i);
+    }
+
+    // match: every pair of target and source row (and the unpaired ones the clauses
+    // need) with the first clause whose condition holds; pairs no clause takes are left out
+    std::string source = sourceSql(impl, s, shape, plan.match.columns);
+    // the table's name says its width: statements with other sources use other tables
+    const std::string matchTable = matchPrefix + "_" + std::to_string(plan.match.columns.size());
+    std::string srcAlias = impl.newAlias();
+    Scope scope;
+    scope.sources.push_back(target);
+    for (Source src : shape.sources) {
+        src.sqlAlias = srcAlias;
+        scope.sources.push_back(std::move(src));
+    }
+    std::string on = impl.expr(*m.on, scope).sql;
+    std::string whens[3];
+    for (std::size_t k = 0; k < m.clauses.size(); ++k) {
+        const MergeClause& c = m.clauses[k];
+        std::string cond = c.condition ? impl.expr(*c.condition, scope).sql : std::string("1");
+        whens[c.when] += "WHEN " + cond + " THEN " + std::to_string(k) + " ";
+    }
+    auto caseOf = [&](int when) { return whens[when].empty() ? std::string("NULL") : "CASE " + whens[when] + "END"; };
+    const std::string t = quoteIdent(target.sqlAlias), src = quoteIdent(srcAlias);
+    std::string choice = "CASE WHEN " + t + ".rowid IS NOT NULL AND " + src + ".qm_in IS NOT NULL THEN " +
+                         caseOf(MergeClause::Matched) + " WHEN " + src + ".qm_in IS NOT NULL THEN " +
+                         caseOf(MergeClause::NotMatchedByTarget) + " ELSE " + caseOf(MergeClause::NotMatchedBySource) + " END";
+    bool bySource = !whens[MergeClause::NotMatchedBySource].empty(), byTarget = !whens[MergeClause::NotMatchedByTarget].empty();
+    std::string join = bySource && byTarget ? " FULL JOIN " : bySource ? " LEFT JOIN " : byTarget ? " RIGHT JOIN " : " JOIN ";
+    std::string srcCols;
+    for (std::size_t k = 0; k < plan.match.columns.size(); ++k) srcCols += ", " + src + ".s" + std::to_string(k);
+    plan.match.sql = "INSERT INTO temp." + quoteIdent(matchTable) + " SELECT * FROM (SELECT " + t + ".rowid AS qm_t, " +
+                     choice + " AS qm_k" + srcCols + " FROM " + quoteIdent(table->name) + " AS " + t + join + source +
+                     " AS " + src + " ON " + on + ") WHERE qm_k IS NOT NULL";
+
+    const std::string matchFrom = "temp." + quoteIdent(matchTable);
+    const std::string head = quoteIdent(table->name);
+    if (!shape.updates.empty()) {
+        DmlPlan& u = plan.update;
+        u.action = 'U';
+        u.table = table;
+        u.capture = capture;
+        Impl ui(env_, u.main.params);
+        const std::string ta = ui.newAlias(), ma = ui.newAlias();
+        Scope sc = actionScope(shape, ta, ma);
+        // each column the clauses set: its value by the clause the row takes
+        std::map<int, std::string> cases;
+        for (int k : shape.updates) {
+            for (const auto& set : m.clauses[k].sets) {
+                int ci = table->columnIndex(set.column.back());
+                if (ci < 0) ui.error(207, {set.column.back()}, m.clauses[k].line);
+                const catalog::Column& col = table->columns[ci];
+                if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
+                std::string v = set.value->kind == ast::ExprKind::Default
+                                    ? defaultValueSql(env_, *table, col, m.clauses[k].line)
+                                    : ui.convertTo(ui.expr(*set.value, sc), col.type, ConversionContext::Column,
+                                                   set.value->line).sql;
+                cases[ci] += " WHEN " + std::to_string(k) + " THEN " + v;
+            }
+        }
+        std::string sets;
+        std::vector<std::string> finalSql(table->columns.size());
+        u.stageSet.assign(table->columns.size(), false);
+        for (std::size_t ci = 0; ci < table->columns.size(); ++ci) {
+            const std::string col = quoteIdent(ta) + "." + quoteIdent(table->columns[ci].name);
+            auto at = cases.find(static_cast<int>(ci));
+            if (at == cases.end()) {
+                finalSql[ci] = col;
+                continue;
+            }
+            finalSql[ci] = "CASE " + quoteIdent(ma) + ".qm_k" + at->second + " ELSE " + col + " END";
+            u.stageSet[ci] = true;
+            sets += (sets.empty() ? "" : ", ") + quoteIdent(table->columns[ci].name) + " = " + finalSql[ci];
+        }
+        const std::string where = quoteIdent(ta) + ".rowid = " + quoteIdent(ma) + ".qm_t AND " + quoteIdent(ma) +
+                                  ".qm_k IN (" + list(shape.updates) + ")";
+        const std::string uhead = head + " AS " + quoteIdent(ta);
+        const std::string from = " FROM " + uhead + ", " + matchFrom + " AS " + quoteIdent(ma) + " WHERE " + where;
+        u.main.sql = "UPDATE " + uhead + " SET " + sets + " FROM " + matchFrom + " AS " + quoteIdent(ma) + " WHERE " + where;
+        // every row's final values, for keys unique only once all rows have them (see Engine::stagedUpdate)
+        std::string stage = "SELECT " + quoteIdent(ta) + ".rowid AS qm_r";
+        for (std::size_t ci = 0; ci < finalSql.size(); ++ci) stage += ", " + finalSql[ci] + " AS qm_v" + std::to_string(ci);
+        u.stage.sql = stage + from + " GROUP BY " + quoteIdent(ta) + ".rowid";
+        u.stage.params = u.main.params;
+        if (capture) {
+            u.main.sql += returningList(*table);
+            std::string cap = "SELECT ";
+            for (const auto& c : table->columns) cap += quoteIdent(ta) + "." + quoteIdent(c.name) + ", ";
+            u.captureOld.sql = cap + quoteIdent(ta) + ".rowid" + from;
+        }
+    }
+    if (!shape.deletes.empty()) {
+        DmlPlan& d = plan.remove;
+        d.action = 'D';
+        d.table = table;
+        d.capture = capture;
+        d.main.sql = "DELETE FROM " + head + " WHERE rowid IN (SELECT qm_t FROM " + matchFrom + " WHERE qm_k IN (" +
+                     list(shape.deletes) + "))";
+        if (capture) d.main.sql += returningList(*table);
+    }
+    if (!shape.inserts.empty()) {
+        const MergeClause& c = m.clauses[shape.inserts.front()];
+        DmlPlan& ins = plan.insert;
+        ins.action = 'I';
+        ins.table = table;
+        ins.capture = capture;
+        Impl ii(env_, ins.main.params);
+        const std::string ma = ii.newAlias();
+        Scope sc = actionScope(shape, {}, ma);
+        // the columns given, or every column but the identity
+        std::vector<int> given;
+        for (const auto& col : c.columns) {
+            int ci = table->columnIndex(col);
+            if (ci < 0) ii.error(207, {col}, c.line);
+            if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
+            given.push_back(ci);
+        }
+        if (c.columns.empty())
+            for (std::size_t i = 0; i < table->columns.size(); ++i)
+                if (!table->columns[i].identity) given.push_back(static_cast<int>(i));
+        if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
+        bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table->name));
+        std::string cols, vals;
+        for (std::size_t i = 0; i < table->columns.size(); ++i) {
+            const catalog::Column& col = table->columns[i];
+            auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
+            std::string v;
+            if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
+            if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {
+                if (col.identity && explicitIdentity) ii.error(545, {table->name}, c.line);
+                v = defaultValueSql(env_, *table, col, c.line);
+            } else {
+                const ast::Expr& e = *c.values[at - given.begin()];
+                v = ii.convertTo(ii.expr(e, sc), col.type, ConversionContext::Column, e.line).sql;
+            }
+            cols += (i ? ", " : "") + quoteIdent(col.name);
+            vals += (i ? ", " : "") + v;
+        }
+        ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
+                       quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front());
+        if (capture) ins.main.sql += returningList(*table);
+    }
+    return plan;
+}
+
+}  // namespace quillmere::engine::translate

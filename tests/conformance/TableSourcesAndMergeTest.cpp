@@ -1,0 +1,209 @@
+// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, and MERGE.
+#include "tests/conformance/Conformance.h"
+
+namespace qmconf {
+namespace {
+
+class TableSources : public Conformance {
+protected:
+    void SetUp() override {
+        Conformance::SetUp();
+        setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'bb'), (3, 'ccc')",
+               "create table sc (sid int, mark int)", "insert sc values (1, 70), (1, 90), (2, 60), (1, 80)"});
+    }
+};
+
+TEST_F(TableSources, ValueConstructors) {
+    check({
+        {"select v.a from (values (1), (2)) v(a) order by a desc", "[2;1] (2)"},
+        {"select count(*), max(b), sum(a) from (values (1, 'x'), (2, 'yy'), (3, null)) as v (a, b)", "[3,yy,6] W8153 (1)"},
+        // each column takes the type of highest precedence among its rows
+        {"select a from (values (1), (2.5)) v(a) order by a", "[1.0;2.5] (2)"},
+        {"select a + 1 from (values ('1'), (2)) v(a) order by 1", "[2;3] (2)"},
+        {"select a from (values (null), (null)) v(a)", "[NULL;NULL] (2)"},
+        {"select b + '!' from (values (1, 'x'), (2, N'y')) v(a, b) order by a", "[x!;y!] (2)"},
+        {"declare @x int = 7; select v.a from (values (@x), (@x + 1), ((select max(id) from s))) v(a) order by a",
+         "[3;7;8] (3)"},
+        // in joins, common tables and INSERT ... SELECT
+        {"select s.name, v.t from s join (values (1, 'one'), (3, 'three')) v(id, t) on v.id = s.id order by s.id",
+         "[a,one;ccc,three] (2)"},
+        {"with c as (select * from (values (1), (2), (3)) v(n)) select sum(n) from c", "[6] (1)"},
+        {"insert s select * from (values (5, 'e'), (6, 'f')) v(id, name); select count(*) from s", "(2) [5] (1)"},
+        // a derived table's column list renames its columns
+        {"select x, y from (select id, name from s where id = 1) t(x, y)", "[1,a] (1)"},
+    });
+}
+
+TEST_F(TableSources, ValueConstructorErrors) {
+    check({
+        {"select * from (values (1), (2, 3)) v(a, b)", "E10709"},
+        {"select * from (values (1), (2)) v", "E8155"},
+        {"select * from (values (1, 2)) v(a)", "E8158"},
+        {"select * from (values (1)) v(a, b)", "E8159"},
+        {"select * from (values (1), ('x')) v(a)", "E245"},
+        {"select * from (select 1) t", "E8155"},
+        {"select * from (select 1 a, 2 b) t(x)", "E8158"},
+        {"select * from (values (nosuch)) v(a)", "E207"},
+    });
+}
+
+TEST_F(TableSources, CrossAndOuterApply) {
+    check({
+        {"select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x order by s.id",
+         "[1,1;2,2;3,3] (3)"},
+        // TOP and ORDER BY inside keep their meaning per outer row
+        {"select s.id, x.mark from s cross apply (select top 2 mark from sc where sc.sid = s.id order by mark desc) x "
+         "order by s.id, x.mark desc",
+         "[1,90;1,80;2,60] (3)"},
+        {"select s.id, x.mark from s outer apply (select top 1 mark from sc where sc.sid = s.id order by mark) x "
+         "order by s.id",
+         "[1,70;2,60;3,NULL] (3)"},
+        // an aggregate over no rows is still one row
+        {"select s.id, x.total from s cross apply (select sum(mark) total from sc where sc.sid = s.id) x order by s.id",
+         "[1,240;2,60;3,NULL] (3)"},
+        {"select s.id, x.g from s cross apply (select sid g from sc where sc.sid = s.id group by sid having count(*) > 1) x",
+         "[1,1] (1)"},
+        // WHERE, GROUP BY and ORDER BY outside it
+        {"select x.parity, count(*) from s cross apply (select case when s.id % 2 = 0 then 'even' else 'odd' end parity) x "
+         "where s.id > 0 group by x.parity order by x.parity",
+         "[even,1;odd,2] (2)"},
+        {"select s.id, u.k, u.v from s cross apply (values ('id', s.id), ('len', len(s.name))) u(k, v) "
+         "where s.id = 3 order by u.k",
+         "[3,id,3;3,len,3] (2)"},
+        {"select * from s cross apply (select 1 one) x where s.id = 2", "[2,bb,1] (1)"},
+        {"select count(*) from s a cross apply s b", "[9] (1)"},
+        {"select a.id, y.c from s a cross apply (select count(*) c from sc where sc.sid = a.id) x "
+         "cross apply (select x.c * 10 c) y order by a.id",
+         "[1,30;2,10;3,0] (3)"},
+        {"select * from s cross apply (select nosuch) x", "E207"},
+        {"select * from s cross apply (select count(*) from sc) x", "E8155"},
+    });
+}
+
+TEST_F(TableSources, NewerQueryForms) {
+    setup({"delete s where id = 3"});
+    check({
+        {"select v.a from (values (1), (2)) v(a) order by a desc", "[2;1] (2)"},
+        {"select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x order by s.id",
+         "[1,1;2,2] (2)"},
+        {"merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
+         "when matched then update set name = src.name when not matched then insert (id, name) values (src.id, src.name);",
+         "(1)"},
+    });
+}
+
+class Merge : public Conformance {
+protected:
+    void SetUp() override {
+        Conformance::SetUp();
+        setup({"create table t (id int primary key, v varchar(10) not null)",
+               "insert t values (1, 'a'), (2, 'b'), (3, 'c')",
+               "create table src (id int, v varchar(10))", "insert src values (2, 'bx'), (3, 'C'), (4, 'D')"});
+    }
+};
+
+TEST_F(Merge, Actions) {
+    check({
+        // all three kinds of clause; @@ROWCOUNT counts every row changed
+        {"merge t using src on t.id = src.id when matched and t.v <> src.v then update set v = src.v "
+         "when not matched by target then insert (id, v) values (src.id, src.v) "
+         "when not matched by source then delete; select @@rowcount; select id, v from t order by id",
+         "(3) [3] (1) [2,bx;3,c;4,D] (3)"},
+        {"merge into t as x using (values (2, 'b2'), (9, 'z')) v (id, v) on x.id = v.id "
+         "when matched then delete when not matched then insert values (v.id, v.v); select id, v from t order by id",
+         "(2) [3,c;4,D;9,z] (3)"},
+        {"merge t using src on t.id = src.id when not matched by source and t.id > 5 then update set v = t.v + '-' "
+         "when matched and src.id = 4 then update set t.v = lower(src.v); select id, v from t order by id",
+         "(2) [3,c;4,d;9,z-] (3)"},
+        {"with c (id, v) as (select id, v + v from src where id = 3) merge t using c on t.id = c.id "
+         "when matched then update set v = c.v; select v from t where id = 3",
+         "(1) [CC] (1)"},
+        {"declare @k int = 3; merge t using (select @k id) s on t.id = s.id when matched then delete; select count(*) from t",
+         "(1) [2] (1)"},
+        {"merge t using src on 1 = 0 when matched then delete;", "(0)"},
+    });
+}
+
+TEST_F(Merge, KeysCheckedWhenTheStatementEnds) {
+    check({
+        // two rows swap their keys: unique again once both have their new values
+        {"merge t using (values (1, 2), (2, 1)) m (a, b) on t.id = m.a when matched then update set id = m.b; "
+         "select id, v from t order by id",
+         "(2) [1,b;2,a;3,c] (3)"},
+        {"merge t using (values (1, 5), (2, 5)) m (a, b) on t.id = m.a when matched then update set id = m.b;", "E2627"},
+        {"merge t using (values (1, 3)) m (a, b) on t.id = m.a when matched then update set id = m.b "
+         "when not matched by source then delete; select id, v from t order by id",
+         "(3) [3,b] (1)"},
+    });
+}
+
+TEST_F(Merge, OutputAndTriggers) {
+    setup({"create table lg (m varchar(20))",
+           "create trigger t_ins on t after insert as insert lg select 'ins ' + cast(count(*) as varchar) from inserted",
+           "create trigger t_upd on t after update as insert lg select 'upd ' + cast(count(*) as varchar) "
+           "from inserted i join deleted d on i.id = d.id",
+           "create trigger t_del on t after delete as insert lg select 'del ' + cast(count(*) as varchar) from deleted"});
+    check({
+        // each AFTER trigger fires once, for all the rows of its action
+        {"merge t using src on t.id = src.id when matched then update set v = src.v + '!' "
+         "when not matched then insert values (src.id, src.v) when not matched by source then delete; "
+         "select m from lg order by m",
+         "(1) (1) (1) (4) [del 1;ins 1;upd 2] (3)"},
+        {"declare @o table (a nvarchar(10), i int, d int, nv varchar(10), ov varchar(10)); delete lg; "
+         "merge t using (values (2, 'x'), (5, 'y')) v (id, v) on t.id = v.id "
+         "when matched then update set v = v.v when not matched then insert values (v.id, v.v) "
+         "output $action, inserted.id, deleted.id, inserted.v, deleted.v into @o; select * from @o order by a",
+         "(3) (1) (1) (2) [INSERT,5,NULL,y,NULL;UPDATE,2,2,x,bx!] (2)"},
+        // OUTPUT rows come as the statement runs, before its triggers
+        {"merge t using (values (5)) v (id) on t.id = v.id when matched then delete output $action, deleted.*;",
+         "[DELETE,5,y] (1) (1)"},
+    });
+}
+
+TEST_F(Merge, InProceduresAndTriggers) {
+    setup({"create proc pm @k int as merge t using (select @k id, 'p' v) s on t.id = s.id "
+           "when matched then update set v = s.v when not matched then insert values (s.id, s.v);",
+           "create proc outerp as exec pm 7", "create table audit (id int, v varchar(10))",
+           "create trigger t_aud on t after insert as "
+           "merge audit using inserted i on audit.id = i.id when not matched then insert values (i.id, i.v);"});
+    check({
+        // the same plan at two nesting levels; the INSERT trigger fires for the action the
+        // statement names, also when it inserts no row
+        {"exec pm 1; exec outerp; exec pm 7; select id, v from t order by id",
+         "(0) (1) (1) (1) (0) (1) [1,p;2,b;3,c;7,p] (4)"},
+        {"select id, v from audit", "[7,p] (1)"},
+    });
+}
+
+TEST_F(Merge, AllOrNothing) {
+    check({
+        // the insert fails after the update ran: nothing of the statement stays
+        {"merge t using src on t.id = src.id when matched then update set v = 'changed' "
+         "when not matched then insert values (src.id, null); select id, v from t order by id",
+         "E515 [1,a;2,b;3,c] (3)"},
+        // a target row paired with two source rows
+        {"insert src values (2, 'again'); merge t using src on t.id = src.id when matched then update set v = src.v;",
+         "(1) E8672"},
+        {"select count(*) from t where v = 'again'", "[0] (1)"},
+        {"merge t using src on t.id = src.id when not matched then insert values (src.id, src.v);", "(1)"},
+    });
+}
+
+TEST_F(Merge, Errors) {
+    check({
+        // the terminating semicolon is required: nothing of the batch runs
+        {"print 'before'; merge t using src on t.id = src.id when matched then delete", "E10713"},
+        {"merge t using src on t.id = src.id when matched then update set v = 'x' when matched then update set v = 'y';",
+         "E10714"},
+        {"merge t using src on t.id = src.id when matched then insert values (1, 'x');", "E10711"},
+        {"merge t using src on id = src.id when matched then delete;", "E209"},
+        {"merge t using src on t.id = src.nosuch when matched then delete;", "E207"},
+        {"merge t using nosuch n on t.id = n.id when matched then delete;", "E208"},
+        {"merge t using src on t.id = src.id when not matched then insert (id) values (src.id, src.v);", "E110"},
+        {"merge t using src on t.id = src.id when matched then update set v = 1 / 0;", "E8134"},
+        {"select count(*) from t", "[3] (1)"},
+    });
+}
+
+}  // namespace
+}  // namespace qmconf
