@@ -38,7 +38,8 @@ namespace quillmere::engine {
 //   402 type, type, operator   8114 source type, target type   8115 source ("expression"), target type
 //   8116 type, function, position   8120 column   8134 -   8144 procedure   8145 parameter, procedure
 //   8152 -   8153 -   8169 -   206 source type, target type   50000 free text (internal error)
-//   9829 byte limit   10759 -   4113 function name
+//   9829 byte limit   10759 -   4113 function name   4506 column, view   4511 column number
+//   8155 column number, derived table   8156 column, derived table
 Message makeError(int number, std::initializer_list<std::string_view> arguments = {});
 
 // "语句已终止。" (3621), which follows 8152, 2627, 515, 547 and the like.

@@ -105,7 +105,8 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     return t.sql;
 }
 
-std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names) {
+std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names,
+                                                    const std::string& view) {
     std::vector<ParamRef> params;
     Impl impl(env_, params);
     impl.inlineLiterals = true;
@@ -113,10 +114,12 @@ std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const
     impl.selectSql(s, nullptr, out);
     std::vector<catalog::Column> cols;
     if (!names.empty() && names.size() != out.size()) impl.error(8159, {}, s.line);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < out.size(); ++i) shown.push_back(i < names.size() ? names[i] : out[i].named ? out[i].name : "");
+    impl.checkColumnNames(shown, view, s.line, true);
     for (std::size_t i = 0; i < out.size(); ++i) {
         catalog::Column c;
-        c.name = i < names.size() ? names[i] : out[i].name;
-        if (c.name.empty()) impl.error(4511, {}, s.line);
+        c.name = shown[i];
         c.type = out[i].value.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : out[i].value.type;
         c.nullable = out[i].value.nullable;
         c.baseTable = out[i].value.baseTable;

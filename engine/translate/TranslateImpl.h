@@ -124,6 +124,11 @@ struct Translator::Impl {
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);
     void viewSql(catalog::Object& view, std::string& sql, std::vector<SourceCol>& cols, const std::string& rowidTable);
 
+    // Query shapes the server refuses when it compiles them (QueryChecks.cpp).
+    void checkColumnNames(const std::vector<std::string>& names, const std::string& owner, int line, bool view);
+    void checkDerivedColumns(const std::vector<OutCol>& out, const std::string& owner, int line);
+    void checkCommonTableColumns(const ast::CommonTable& c, const std::vector<OutCol>& head, int line);
+
     std::string tableQualifier(const std::vector<std::string>& parts) const;
     static bool isCharType(const SqlType& t) { return t.isCharacter(); }
 };

@@ -242,6 +242,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
         std::string sub = selectSql(*r.select, scope.outer, out);
+        checkDerivedColumns(out, r.alias, r.line);
         for (auto& o : out) {
             SourceCol c;
             c.name = o.name;
@@ -431,6 +432,7 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     }
     items += levelSql;
     std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
+    const std::size_t itemsEnd = sql.size();
     if (!rowidFor.empty() && outer == nullptr) {
         // set after FROM is translated; see below
     }
@@ -452,11 +454,17 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     }
     if (s.having) {
         Typed h = expr(*s.having, scope);
-        // HAVING without GROUP BY or aggregates: the rows form one group
+        sql += " HAVING " + h.sql;
+        // HAVING without GROUP BY or aggregates: the rows form one group, also when there
+        // are none; SQLite makes that group only for a select list with an aggregate
         bool anyAggregate = h.aggregate;
         for (const auto& o : out) anyAggregate = anyAggregate || o.value.aggregate;
-        if (!grouped && !anyAggregate) sql += " GROUP BY 'qm'";
-        sql += " HAVING " + h.sql;
+        if (!grouped && !anyAggregate) {
+            sql.insert(itemsEnd, ", count(*) AS qm_group");
+            std::string names;
+            for (const auto& o : out) names += (names.empty() ? "" : ", ") + quoteIdent(o.sqlName);
+            sql = "SELECT " + names + " FROM (" + sql + ")";
+        }
     }
     (void)exprRefsAggregateOnly;
     return sql;
@@ -496,6 +504,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
                 Scope* sc = nullptr;
                 coreSql(*c.select, outer, headCols, sc, keep);
             }
+            checkCommonTableColumns(c, headCols, s.line);
             std::vector<std::string> names;
             for (std::size_t k = 0; k < headCols.size(); ++k) {
                 SourceCol col;

@@ -104,8 +104,10 @@ public:
     // The OUTPUT list of a data change over the rows it captured (env.trigger names
     // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
     Query output(const ast::Stmt& s, char action);
-    // Column list of a view's definition (types and base columns), for the catalog.
-    std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names);
+    // Column list of a view's definition (types and base columns), for the catalog;
+    // view names the view in the errors about its column names.
+    std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names,
+                                             const std::string& view = {});
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
     // SQL of a constant expression with literals inlined (column defaults).

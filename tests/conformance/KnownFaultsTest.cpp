@@ -117,15 +117,6 @@ TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
     });
 }
 
-TEST_F(Conformance, DISABLED_HavingWithoutGroupByAndDerivedColumnNames) {
-    setup({"create table dup (a int)", "insert dup values (1), (1)"});
-    check({
-        {"select 1 from dup having 1 = 1", "[1] (1)"},
-        {"select count(*) from dup having count(*) > 1", "[2] (1)"},
-        {"select * from (select 1 as a, 2 as a) t", "E8156"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
     setup({"create table s (id int)", "insert s values (1)"});
     std::string sql = "select count(*) from s s0";
