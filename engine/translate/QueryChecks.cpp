@@ -44,4 +44,47 @@ void Translator::Impl::checkCommonTableColumns(const ast::CommonTable& c, const 
     checkColumnNames(c.columns, c.name, line, false);
 }
 
+// Whether two expressions are written alike: the same operators and functions over
+// the same columns (however qualified), literals and variables.
+bool Translator::Impl::sameExpr(const Expr& a, const Expr& b, Scope& scope) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case ExprKind::Column: return column(a, scope).sql == column(b, scope).sql;
+    case ExprKind::Literal:
+        return a.litKind == b.litKind && literals && literals->values[a.slot] == literals->values[b.slot] &&
+               literals->types[a.slot] == literals->types[b.slot];
+    case ExprKind::Variable:
+    case ExprKind::GlobalVar: return a.op == b.op;
+    case ExprKind::Subquery:
+    case ExprKind::Exists:
+    case ExprKind::InSelect:
+    case ExprKind::Quantified: return false;
+    default: break;
+    }
+    if (a.over || b.over || a.within || b.within || a.select || b.select) return false;
+    if (!lex::iequals(a.op, b.op) || a.negated != b.negated || a.star != b.star || a.distinct != b.distinct ||
+        a.hasOperand != b.hasOperand || a.hasElse != b.hasElse || a.isConvert != b.isConvert || !(a.type == b.type) ||
+        a.args.size() != b.args.size())
+        return false;
+    for (std::size_t i = 0; i < a.args.size(); ++i)
+        if (!sameExpr(*a.args[i], *b.args[i], scope)) return false;
+    return true;
+}
+
+void Translator::Impl::checkDistinctOrder(const Expr& e, const ast::Select& s, const std::vector<OutCol>& out,
+                                          Scope& scope) {
+    if (e.kind == ExprKind::Column) {
+        const std::string sql = column(e, scope).sql;
+        for (const OutCol& o : out)
+            if (o.value.sql == sql) return;
+    }
+    for (const auto& item : s.items)
+        if (item.expr && sameExpr(e, *item.expr, scope)) return;
+    error(145, {}, e.line);
+}
+
+void Translator::Impl::checkNestedOrder(const ast::Select& s) {
+    if (!s.orderBy.empty() && !s.top && !s.offset) error(1033, {}, s.orderBy.front().expr->line);
+}
+
 }  // namespace quillmere::engine::translate

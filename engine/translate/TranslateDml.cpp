@@ -111,6 +111,7 @@ std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const
     Impl impl(env_, params);
     impl.inlineLiterals = true;
     std::vector<OutCol> out;
+    impl.checkNestedOrder(s);
     impl.selectSql(s, nullptr, out);
     std::vector<catalog::Column> cols;
     if (!names.empty() && names.size() != out.size()) impl.error(8159, {}, s.line);

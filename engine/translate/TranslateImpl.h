@@ -128,6 +128,11 @@ struct Translator::Impl {
     void checkColumnNames(const std::vector<std::string>& names, const std::string& owner, int line, bool view);
     void checkDerivedColumns(const std::vector<OutCol>& out, const std::string& owner, int line);
     void checkCommonTableColumns(const ast::CommonTable& c, const std::vector<OutCol>& head, int line);
+    bool sameExpr(const ast::Expr& a, const ast::Expr& b, Scope& scope);
+    // SELECT DISTINCT: an ORDER BY item not in the select list is 145.
+    void checkDistinctOrder(const ast::Expr& e, const ast::Select& s, const std::vector<OutCol>& out, Scope& scope);
+    // ORDER BY in a view, derived table, subquery or common table only with TOP or OFFSET (1033).
+    void checkNestedOrder(const ast::Select& s);
 
     std::string tableQualifier(const std::vector<std::string>& parts) const;
     static bool isCharType(const SqlType& t) { return t.isCharacter(); }

@@ -241,6 +241,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         src.sqlAlias = newAlias();
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
+        checkNestedOrder(*r.select);
         std::string sub = selectSql(*r.select, scope.outer, out);
         checkDerivedColumns(out, r.alias, r.line);
         for (auto& o : out) {
@@ -271,6 +272,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
 
 std::string Translator::Impl::subquerySql(const ast::Select& s, Scope& scope, std::vector<OutCol>* cols) {
     std::vector<OutCol> out;
+    checkNestedOrder(s);
     std::string sql = selectSql(s, &scope, out);
     if (cols) *cols = std::move(out);
     return sql;
@@ -498,6 +500,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
             Cte cte;
             cte.name = c.name;
             cte.sqlName = "qm_cte_" + std::to_string(++aliasCounter);
+            checkNestedOrder(*c.select);
             std::vector<OutCol> headCols;
             {
                 std::vector<std::unique_ptr<Scope>> keep;
@@ -614,6 +617,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
                 }
                 if (term.empty()) {
                     Typed t = expr(e, *headScope);
+                    if (s.distinct) checkDistinctOrder(e, s, out, *headScope);
                     term = t.sql;
                     if (t.type.isCharacter() && !t.isColumn) term += " COLLATE TSQL_CI";
                 }

@@ -63,14 +63,6 @@ TEST_F(Conformance, DISABLED_FormatAndSystemObjectNames) {
     });
 }
 
-TEST_F(Conformance, DISABLED_InvalidQueriesRefused) {
-    setup({"create table s (id int, name varchar(5))"});
-    check({
-        {"select distinct name from s order by id", "E145"},
-        {"create view bad as select id from s order by id", "E1033"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
     setup({"create table e (id int)"});
     check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});

@@ -131,6 +131,29 @@ TEST_F(Queries, ColumnNamesOfDerivedTablesAndViews) {
     EXPECT_NE(r.messages[0].text.find(" 2 "), std::string::npos) << r.messages[0].text;
 }
 
+TEST_F(Queries, OrderByWhereItHasNoMeaning) {
+    check({
+        {"select distinct name from s order by id", "E145"},
+        {"select distinct name from s order by upper(name)", "E145"},
+        {"select distinct grp from s order by grp + 'z'", "E145"},
+        {"select distinct name as n from s order by name desc", "[d;c;b;a] (4)"},
+        {"select distinct s.name from s order by name desc", "[d;c;b;a] (4)"},
+        {"select distinct * from g order by g.title", "[x,ex;z,zed] (2)"},
+        {"select distinct name + 'x' from s where id < 3 order by name + 'x' desc", "[bx;ax] (2)"},
+        {"select distinct id % 2 from s order by id % 2", "[0;1] (2)"},
+        {"select distinct id % 2 from s order by id % 3", "E145"},
+        {"select distinct name from s order by 1 desc", "[d;c;b;a] (4)"},
+        {"create view bad as select id from s order by id", "E1033"},
+        {"select * from (select id from s order by id) t", "E1033"},
+        {"select count(*) from s where id in (select id from s order by id)", "E1033"},
+        {"with c as (select id from s order by id) select count(*) from c", "E1033"},
+        {"select (select top 1 id from s order by id desc)", "[4] (1)"},
+        {"select t.id from (select id from s order by id offset 2 rows) t order by t.id", "[3;4] (2)"},
+        {"create view good as select top 2 id from s order by id desc", ""},
+        {"select id from good order by id", "[3;4] (2)"},
+    });
+}
+
 TEST_F(Queries, AliasesOnlyWhereTheServerAllowsThem) {
     check({
         {"select id as k from s order by k + 1", "E207"},
