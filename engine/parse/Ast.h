@@ -112,6 +112,7 @@ struct Select {
     bool distinct = false;
     ExprPtr top;
     bool topPercent = false;
+    bool withTies = false;
     std::vector<SelectItem> items;
     std::vector<TableRefPtr> from;
     ExprPtr where;

@@ -787,7 +787,7 @@ private:
                 s->top = parsePrimary();
             }
             if (acceptKw("percent")) s->topPercent = true;
-            acceptKw("with") && acceptKw("ties");
+            s->withTies = acceptKw("with") && acceptKw("ties");
         }
         ++selectListDepth_;
         do {

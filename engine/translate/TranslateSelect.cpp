@@ -570,6 +570,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     }
     std::vector<std::unique_ptr<Scope>> keep;
     Scope* headScope = nullptr;
+    if (s.withTies && s.orderBy.empty()) error(1062, {}, s.line);
     bool wantRowid = !rowidFor.empty();
     bool levelled = &s == levelBody;  // the members of a recursive common table
     if (levelled) levelBody = nullptr;
@@ -635,8 +636,8 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
         }
         if (s.offset) {
             if (s.top) error(10741, {}, s.line);
-            sql += " LIMIT " + (s.fetch ? expr(*s.fetch, *headScope).sql : std::string("-1")) + " OFFSET " +
-                   expr(*s.offset, *headScope).sql;
+            sql += " LIMIT " + (s.fetch ? "tsql_fetch(" + expr(*s.fetch, *headScope).sql + ")" : std::string("-1")) +
+                   " OFFSET tsql_offset(" + expr(*s.offset, *headScope).sql + ")";
         } else {
             sql += topSql(s, *headScope, core);
         }

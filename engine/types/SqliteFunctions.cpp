@@ -233,6 +233,23 @@ void fnTop(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
 }
 
+// OFFSET n ROWS skips no fewer than none (10742); FETCH NEXT n ROWS takes at least one (10744).
+void fnOffset(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 0) {
+        raiseSqliteError(ctx, makeError(10742, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
+void fnFetch(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 1) {
+        raiseSqliteError(ctx, makeError(10744, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -1429,6 +1446,8 @@ const Scalar kScalars[] = {
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
     {"tsql_top", 1, fnTop, true},
+    {"tsql_offset", 1, fnOffset, true},
+    {"tsql_fetch", 1, fnFetch, true},
 };
 
 }  // namespace

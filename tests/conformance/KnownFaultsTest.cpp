@@ -155,11 +155,6 @@ TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
     });
 }
 
-TEST_F(Conformance, DISABLED_PagingArgumentErrors) {
-    setup({"create table t (a int)", "insert t values (1), (2)"});
-    check({{"select top 1 with ties a from t", "E1062"}, {"select a from t order by a offset -1 rows", "E10742"}});
-}
-
 TEST_F(Conformance, DISABLED_PrintDatetimeStyle) {
     Recorder r = run("declare @d datetime = '2007-03-02 13:05'; print @d");
     ASSERT_EQ(r.messages.size(), 1u);

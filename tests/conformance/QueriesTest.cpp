@@ -154,6 +154,20 @@ TEST_F(Queries, OrderByWhereItHasNoMeaning) {
     });
 }
 
+TEST_F(Queries, PagingArgumentErrors) {
+    check({
+        {"select top 1 with ties id from s", "E1062"},
+        {"select top 1 with ties grp from s order by grp desc", "[y] (1)"},
+        {"select id from s order by id offset -1 rows", "E10742"},
+        {"declare @o int = -2; select id from s order by id offset @o rows", "E10742"},
+        {"select id from s order by id offset 0 rows fetch next 0 rows only", "E10744"},
+        {"declare @f int = -1; select id from s order by id offset 1 rows fetch next @f rows only", "E10744"},
+        {"declare @o int = 3, @f int = 5; select id from s order by id offset @o rows fetch next @f rows only",
+         "[4] (1)"},
+        {"select id from s order by id offset 9 rows", "[] (0)"},
+    });
+}
+
 TEST_F(Queries, AliasesOnlyWhereTheServerAllowsThem) {
     check({
         {"select id as k from s order by k + 1", "E207"},
