@@ -155,13 +155,6 @@ TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
     });
 }
 
-TEST_F(Conformance, DISABLED_PrintDatetimeStyle) {
-    Recorder r = run("declare @d datetime = '2007-03-02 13:05'; print @d");
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].text.find("2007-03-02"), std::string::npos) << r.messages[0].text;
-    EXPECT_NE(r.messages[0].text.find(" 2 2007  1:05PM"), std::string::npos) << r.messages[0].text;
-}
-
 TEST_F(Conformance, DISABLED_ErrorNumbers) {
     setup({"create table b (id int)", "create view agg as select count(*) as c from b"});
     check({
