@@ -1,4 +1,5 @@
-// SQL Server's error catalogue with the texts of a Chinese (Simplified) server.
+// SQL Server's error catalogue with the texts of a Chinese (Simplified) server
+// (kept in engine/messages/Catalogue.cpp, the one place that words messages).
 #pragma once
 
 #include "engine/Message.h"
@@ -38,8 +39,16 @@ namespace quillmere::engine {
 //   402 type, type, operator   8114 source type, target type   8115 source ("expression"), target type
 //   8116 type, function, position   8120 column   8134 -   8144 procedure   8145 parameter, procedure
 //   8152 -   8153 -   8169 -   206 source type, target type   50000 free text (internal error)
-//   9829 byte limit   10759 -   4113 function name   4506 column, view   4511 column number
-//   8155 column number, derived table   8156 column, derived table
+//   9829 byte limit   10759 -   4113 function name   5701 database   15009 object, database
+//   1767 foreign key, table   1776 referenced table, foreign key   8197 object
+//   340 trigger, view   2111 object kind ("表"/"视图"), object   1913 index, table
+//   1505 object, index (the index part is left out when empty)   3702 database
+//   4902 object   1779 table   4924 column, table   5074 column   3728 constraint
+//   4712 table   8106 table   16915/16916 cursor   40517 keyword or construct
+//   4506 column, view   4511 column number   8155 column number, derived table
+//   8156 column, derived table
+// The key value of 2601 and 2627 is optional: without it the sentence that shows it
+// is left out.
 Message makeError(int number, std::initializer_list<std::string_view> arguments = {});
 
 // "语句已终止。" (3621), which follows 8152, 2627, 515, 547 and the like.
@@ -53,5 +62,24 @@ ErrorScope errorScope(int number);
 // A failure inside the engine that has no SQL Server number: 50000, severity 16,
 // "内部错误：<detail>".
 Message internalError(std::string_view detail);
+
+// The engine's own reasons for an internal error, worded in the catalogue.
+enum class InternalReason {
+    Detail,                // {1}: a detail given by the caller (an exception's text)
+    NoDatabase,            // no database selected
+    GotoLimit,             // {1}: the limit of GOTO jumps in one batch
+    WhileLimit,            // {1}: the limit of WHILE turns in one batch
+    CreateFile,            // {1}: the database file that could not be made
+    UnknownType,           // {1}: a type name the conversion functions do not know
+    DiskFull,              // the disk is full
+    CannotRun,             // a statement the embedded engine could not run
+    UnsupportedStatement,  // a statement kind the executor has no case for
+    UnknownException,      // a failure that gave no text at all
+};
+Message internalError(InternalReason reason, std::initializer_list<std::string_view> arguments = {});
+
+// True where the catalogue words a number in our own Chinese because the server's
+// text of it is not known to us (701, 8623, 10738, 9829, 10759, 4113).
+bool hasOwnWording(int number);
 
 }  // namespace quillmere::engine

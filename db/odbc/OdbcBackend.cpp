@@ -2,6 +2,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/odbc/OdbcCalls.h"
+#include "engine/Errors.h"
 #include "engine/Utf8.h"
 
 #include <sql.h>
@@ -185,7 +186,7 @@ std::string columnString(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT field) {
 // gave one (SQL Server's drivers: HY008; PostgreSQL: 57014), else SQL Server's 3617.
 DbError cancellation(const DbError* driver) {
     if (driver && (driver->sqlState() == "HY008" || driver->sqlState() == "57014")) return *driver;
-    DbError e = DbError::server(3617, "操作已被用户取消。");
+    DbError e = DbError::server(3617, engine::makeError(3617).text);
     e.setSqlState("HY008");
     return e;
 }

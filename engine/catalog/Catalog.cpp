@@ -1,7 +1,7 @@
 #include "engine/catalog/Catalog.h"
 
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Parser.h"
 
@@ -110,7 +110,6 @@ bool Catalog::load(sqlite3* db, Message& error) {
                      "UNIQUE, kind TEXT NOT NULL, parent TEXT, definition TEXT NOT NULL)",
                      nullptr, nullptr, &err) != SQLITE_OK) {
         error = qmError(4060, {""});
-        error.text += err ? std::string(" ") + err : std::string();
         sqlite3_free(err);
         return false;
     }

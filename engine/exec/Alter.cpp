@@ -17,12 +17,6 @@ using translate::quoteIdent;
 
 namespace {
 
-Message worded(int number, const std::string& text) {
-    Message m = qmError(number);
-    m.text = text;
-    return m;
-}
-
 std::string bracket(const std::string& n) { return "[" + n + "]"; }
 
 std::string columnsText(const std::vector<std::string>& cols) {
@@ -73,13 +67,13 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     const std::string& name = s.target.back();
     catalog::Object* t = catalog_.find(name);
     if (!t || t->kind != catalog::ObjectKind::Table)
-        throw RuntimeError{worded(4902, "找不到对象 \"" + name + "\"，因为它不存在或者您没有所需的权限。")};
+        throw RuntimeError{qmError(4902, {name})};
     if (s.table.columns.empty() && s.table.primaryKey.empty() && s.table.uniques.empty() && s.table.foreignKeys.empty() &&
         s.table.checks.empty() &&
         s.names.empty() && s.decls.empty() && s.sets.empty())
         return Flow::Next;  // CHECK / NOCHECK CONSTRAINT
     if (trancount_ > 0 || savepointDepth_ > 0)
-        throw RuntimeError{internalError("嵌入式引擎不能在事务内执行 ALTER TABLE。")};
+        throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE"})};
     // the current definition, from the kept CREATE text
     std::string realName = t->name;
     bool temp = catalog::isTempName(realName);
@@ -106,14 +100,14 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         copy.seed = c.seed;
         copy.increment = c.increment;
         if (c.primaryKey) {
-            if (!def.primaryKey.empty()) throw RuntimeError{worded(1779, "表 '" + realName + "' 已有主键。")};
+            if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
             def.primaryKey = {c.name};
             def.primaryKeyName = s.table.primaryKeyName;
         }
         def.columns.push_back(std::move(copy));
     }
     if (!s.table.primaryKey.empty()) {
-        if (!def.primaryKey.empty()) throw RuntimeError{worded(1779, "表 '" + realName + "' 已有主键。")};
+        if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
         def.primaryKey = s.table.primaryKey;
         def.primaryKeyName = s.table.primaryKeyName;
         for (auto& c : def.columns)
@@ -148,7 +142,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         if (what == "column") {
             auto it = std::find_if(def.columns.begin(), def.columns.end(),
                                    [&](const ast::ColumnDef& c) { return lex::iequals(c.name, n); });
-            if (it == def.columns.end()) throw RuntimeError{worded(4924, "ALTER TABLE DROP COLUMN 失败，因为表 '" + realName + "' 中不存在列 '" + n + "'。")};
+            if (it == def.columns.end()) throw RuntimeError{qmError(4924, {n, realName})};
             auto uses = [&](const std::vector<std::string>& cols) {
                 for (const auto& c : cols)
                     if (lex::iequals(c, n)) return true;
@@ -157,7 +151,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
             bool used = uses(def.primaryKey);
             for (const auto& fk : def.foreignKeys) used = used || uses(fk.columns);
             for (const auto& u : def.uniques) used = used || uses(u);
-            if (used) throw RuntimeError{worded(5074, "对象依赖于列 '" + n + "'。")};
+            if (used) throw RuntimeError{qmError(5074, {n})};
             def.columns.erase(it);
         } else {
             bool found = false;
@@ -180,7 +174,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
                 } else {
                     ++it;
                 }
-            if (!found) throw RuntimeError{worded(3728, "'" + n + "' 不是约束。")};
+            if (!found) throw RuntimeError{qmError(3728, {n})};
         }
     }
     for (const auto& k : def.primaryKey)
@@ -228,7 +222,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         if (err.find("CHECK constraint failed") != std::string::npos)
             fail(qmError(547, {"ALTER TABLE", "CHECK", err.substr(err.find("failed: ") + 8), database_, "dbo." + realName, ""}));
         if (err.find("UNIQUE") != std::string::npos)
-            fail(worded(1505, "因为发现对象名称 'dbo." + realName + "' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。"));
+            fail(qmError(1505, {"dbo." + realName}));
         fail(sqliteError(err));
     }
     if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(sqliteError(err));

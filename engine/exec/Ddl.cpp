@@ -14,12 +14,6 @@ using translate::quoteIdent;
 
 namespace {
 
-Message objectError(int number, const std::string& text) {
-    Message m = qmError(number);
-    m.text = text;
-    return m;
-}
-
 std::string fkAction(const std::string& a) {
     if (a == "cascade") return "CASCADE";
     if (a == "set null") return "SET NULL";
@@ -62,8 +56,7 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
         if (temp) break;  // temporary tables keep no foreign keys, as on the server
         catalog::Object* ref = lex::iequals(fk.refTable, name) ? nullptr : catalog_.find(fk.refTable);
         if (!lex::iequals(fk.refTable, name) && (!ref || ref->kind != catalog::ObjectKind::Table))
-            throw RuntimeError{objectError(1767, "外键 '" + (fk.name.empty() ? name : fk.name) +
-                                                      "' 引用了无效的表 '" + fk.refTable + "'。")};
+            throw RuntimeError{qmError(1767, {fk.name.empty() ? name : fk.name, fk.refTable})};
         std::vector<std::string> refCols = fk.refColumns;
         if (refCols.empty() && ref) refCols = ref->primaryKey;
         if (ref) {
@@ -76,12 +69,10 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
                 keyed = keyed || same;
             }
             if (!keyed)
-                throw RuntimeError{objectError(1776, "在被引用表 '" + ref->name +
-                                                         "' 中没有与外键 '" + fk.name +
-                                                         "' 中的引用列列表匹配的主键或候选键。")};
+                throw RuntimeError{qmError(1776, {ref->name, fk.name})};
         }
         if (fk.columns.size() != refCols.size() && !refCols.empty())
-            throw RuntimeError{objectError(8139, "外键中引用列的数目与被引用表中的主键或候选键的列数不同。")};
+            throw RuntimeError{qmError(8139)};
         sql += ", FOREIGN KEY (";
         for (std::size_t i = 0; i < fk.columns.size(); ++i) sql += (i ? ", " : "") + quoteIdent(fk.columns[i]);
         sql += ") REFERENCES " + quoteIdent(ref ? ref->name : name);
@@ -230,21 +221,21 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
                 obj->kind = catalog::ObjectKind::Procedure;
             } else if (s.kind == StmtKind::CreateFunction) {
                 obj->kind = catalog::ObjectKind::Function;
+                // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
+                const ast::Stmt& c = obj->module->create();
+                if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
             } else {
                 obj->kind = catalog::ObjectKind::Trigger;
                 catalog::Object* t = catalog_.find(s.triggerTable.back());
                 if (!t || (t->kind != catalog::ObjectKind::Table && t->kind != catalog::ObjectKind::View))
-                    throw RuntimeError{objectError(8197, "对象 '" + s.triggerTable.back() + "' 不存在或对此操作无效。")};
+                    throw RuntimeError{qmError(8197, {s.triggerTable.back()})};
                 if (t->kind == catalog::ObjectKind::View && !s.insteadOf)
-                    throw RuntimeError{objectError(340, "无法对视图 \"" + t->name + "\" 创建触发器 \"" + name +
-                                                            "\"。不能对视图创建 AFTER 触发器。")};
+                    throw RuntimeError{qmError(340, {name, t->name})};
                 if (s.insteadOf) {
                     auto has = [&](char a) { return !catalog_.triggersOf(t->name, a, true).empty(); };
                     if ((s.onInsert && has('I')) || (s.onUpdate && has('U')) || (s.onDelete && has('D'))) {
-                        Message m = qmError(2111);
-                        m.text = "无法对 " + std::string(t->kind == catalog::ObjectKind::View ? "视图" : "表") + " '" +
-                                 t->name + "' 执行 CREATE TRIGGER，因为该对象上已存在 INSTEAD OF 触发器。";
-                        throw RuntimeError{m};
+                        throw RuntimeError{
+                            qmError(2111, {t->kind == catalog::ObjectKind::View ? "视图" : "表", t->name})};
                     }
                 }
                 obj->parent = t->name;
@@ -290,12 +281,9 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
             }
             std::string err;
             if (!execOk(sql, &err)) {
-                Message m = qmError(1913);
-                m.text = "操作失败，因为在表 '" + t->name + "' 上已存在名称为 '" + s.name + "' 的索引或统计信息。";
+                Message m = qmError(1913, {s.name, t->name});
                 if (err.find("UNIQUE") != std::string::npos) {
-                    m = qmError(1505);
-                    m.text = "因为发现对象名称 'dbo." + t->name + "' 和索引名称 '" + s.name +
-                             "' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。";
+                    m = qmError(1505, {"dbo." + t->name, s.name});
                 } else if (err.find("already exists") == std::string::npos) {
                     m = sqliteError(err);
                 }
@@ -317,7 +305,7 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
             }
             break;
         default:
-            throw RuntimeError{internalError("不支持的语句")};
+            throw RuntimeError{internalError(InternalReason::UnsupportedStatement)};
         }
         releaseSavepoint(depth);
     } catch (...) {

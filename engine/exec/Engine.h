@@ -193,6 +193,7 @@ public:
     std::int64_t stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
                               const std::vector<std::pair<std::string, std::string>>& cascaded);
     std::string failureText_;  // SQLite's message for sqliteFailure when it is no longer sqlite3_errmsg
+    std::string failureKey_;   // the duplicate key for sqliteFailure, when the caller found it
     // while a statement with cascaded triggers runs: its level, for the temporary SQLite
     // triggers that copy the rows its foreign key actions change (qm_cascade_level())
     int cascadeLevel_ = -1;

@@ -397,21 +397,11 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         Message m;
         if (findDatabaseFile(options_.dataDirectory, s.name).empty()) throw RuntimeError{qmError(911, {s.name}), true};
         if (lex::iequals(previous, s.name) && db_) {
-            Message changed;
-            changed.number = 5701;
-            changed.severity = 0;
-            changed.state = 2;
-            changed.text = "已将数据库上下文更改为 '" + database_ + "'。";
-            report(changed, s, f);
+            report(qmError(5701, {database_}), s, f);
             return Flow::Next;
         }
         if (!connect(s.name, &m)) throw RuntimeError{m, true};
-        Message changed;
-        changed.number = 5701;
-        changed.severity = 0;
-        changed.state = 2;
-        changed.text = "已将数据库上下文更改为 '" + database_ + "'。";
-        report(changed, s, f);
+        report(qmError(5701, {database_}), s, f);
         return Flow::Next;
     }
     if (s.kind == ast::StmtKind::CreateDatabase) {
@@ -430,7 +420,7 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
                               nullptr, nullptr, nullptr);
         }
         if (db) sqlite3_close_v2(db);
-        if (rc != SQLITE_OK) throw RuntimeError{internalError("无法创建数据库文件 " + p.string())};
+        if (rc != SQLITE_OK) throw RuntimeError{internalError(InternalReason::CreateFile, {p.string()})};
         return Flow::Next;
     }
     // DROP DATABASE
@@ -439,9 +429,7 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         fs::path p = findDatabaseFile(options_.dataDirectory, name);
         if (p.empty()) throw RuntimeError{qmError(3701, {"数据库", name})};
         if (lex::iequals(name, database_)) {
-            Message m = qmError(3702, {name});
-            m.text = "无法删除数据库“" + name + "”，因为该数据库当前正在使用。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(3702, {name})};
         }
         fs::remove(p, ec);
         fs::remove(fs::path(p.string() + "-wal"), ec);

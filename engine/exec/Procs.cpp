@@ -28,10 +28,7 @@ Flow Engine::runHelpText(const ast::Stmt& s, Frame& f, const Value& nameValue) {
         o = catalog_.find(name);
     }
     if (!o) {
-        Message m = qmError(15009);
-        m.state = 1;
-        m.text = "对象 '" + name + "' 不存在于数据库 '" + database_ + "' 中，或者对此操作无效。";
-        throw RuntimeError{m};
+        throw RuntimeError{qmError(15009, {name, database_})};
     }
     std::vector<ResultColumn> cols(1);
     cols[0].name = "Text";

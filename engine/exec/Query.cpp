@@ -5,6 +5,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/SqliteFailure.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
 
@@ -57,280 +58,7 @@ private:
     int n_;
 };
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string hexId(const std::string& name, std::int64_t id) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    h ^= static_cast<std::uint32_t>(id * 2654435761u);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", h);
-    return buf;
-}
-
-std::string pkName(const catalog::Object& t) {
-    if (!t.primaryKeyName.empty()) return t.primaryKeyName;
-    return "PK__" + t.name.substr(0, 8) + "__" + hexId(t.name, t.id);
-}
-
-std::string fkName(const catalog::Object& t, const catalog::ForeignKey& fk) {
-    if (!fk.name.empty()) return fk.name;
-    return "FK__" + t.name.substr(0, 8) + "__" + (fk.columns.empty() ? std::string() : fk.columns[0].substr(0, 8)) +
-           "__" + hexId(t.name + fk.refTable, t.id);
-}
-
-std::string valueText(const Value& v) {
-    switch (v.kind) {
-    case ValueKind::Integer: return std::to_string(v.integer);
-    case ValueKind::Real: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g", v.real);
-        return buf;
-    }
-    case ValueKind::Text: return rtrim(v.bytes);
-    case ValueKind::Null: return "<NULL>";
-    default: return "";
-    }
-}
-
 }  // namespace
-
-void Engine::sqliteFailure(int rc, const char* action, const catalog::Object* table, const Compiled* plan,
-                           Frame* frame) {
-    if ((rc & 0xff) == SQLITE_INTERRUPT) {
-        // the client cancelled the batch (interrupt() or the progress handler)
-        failureText_.clear();
-        cancelRaised_ = true;
-        throw Cancelled{};
-    }
-    std::string err = !failureText_.empty() ? failureText_ : db_ ? sqlite3_errmsg(db_) : "";
-    failureText_.clear();
-    if (auto m = decodeSqliteError(err)) {
-        RuntimeError e{*m};
-        e.terminated = m->number == 8152 || m->number == 515 || m->number == 547 || m->number == 2627;
-        throw e;
-    }
-    int primary = rc & 0xff;
-    std::string act = action && *action ? action : "INSERT";
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw RuntimeError{qmError(1222)};
-    if (primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG) throw RuntimeError{qmError(701), true};
-    if (rc == SQLITE_CONSTRAINT_NOTNULL) {
-        // "NOT NULL constraint failed: table.column"
-        std::string col = err.substr(err.rfind('.') == std::string::npos ? 0 : err.rfind('.') + 1);
-        std::string t = table ? table->name : "";
-        if (table) {
-            int i = table->columnIndex(col);
-            if (i >= 0) col = table->columns[i].name;
-        }
-        RuntimeError e{qmError(515, {col, database_ + ".dbo." + t, act})};
-        e.terminated = true;
-        throw e;
-    }
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
-        std::string key;
-        bool isPk = true;
-        std::vector<std::string> failedColumns;
-        if (table) {
-            // which key: the columns listed after "failed: "
-            auto pos = err.find("failed: ");
-            std::vector<std::string>& cols = failedColumns;
-            if (pos != std::string::npos) {
-                std::string list = err.substr(pos + 8);
-                std::size_t b = 0;
-                while (b < list.size()) {
-                    std::size_t e = list.find(", ", b);
-                    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
-                    auto dot = item.find('.');
-                    cols.push_back(dot == std::string::npos ? item : item.substr(dot + 1));
-                    if (e == std::string::npos) break;
-                    b = e + 2;
-                }
-            }
-            isPk = cols.size() == table->primaryKey.size();
-            for (std::size_t i = 0; isPk && i < cols.size(); ++i)
-                isPk = lex::iequals(cols[i], table->primaryKey[i]);
-            if (plan && frame && plan->dml.valueParam.size() == table->columns.size()) {
-                std::string values;
-                bool all = true;
-                for (const auto& c : cols) {
-                    int ci = table->columnIndex(c);
-                    int p = ci >= 0 ? plan->dml.valueParam[ci] : -1;
-                    if (p < 0) {
-                        all = false;
-                        break;
-                    }
-                    SqlType from;
-                    Value v = paramValue(plan->dml.main.params[p], *frame, &from);
-                    if (!values.empty()) values += ", ";
-                    values += valueText(v);
-                }
-                if (all) key = "(" + values + ")";
-            }
-        }
-        std::string name = table ? (isPk ? pkName(*table) : "UQ__" + table->name.substr(0, 8) + "__" + hexId(table->name + "u", table->id))
-                                 : "PK";
-        // a second NULL in a unique index: "failed: index 'qm_ixn_<table>_<index>'"
-        std::string indexPrefix = table ? "index 'qm_ixn_" + lex::lower(table->name) + "_" : "";
-        if (auto at = table ? err.find(indexPrefix) : std::string::npos; at != std::string::npos) {
-            std::string index = err.substr(at + indexPrefix.size());
-            index = index.substr(0, index.find('\''));
-            Message m = qmError(2601, {"dbo." + table->name, index, "(<NULL>)"});
-            RuntimeError e{m};
-            e.terminated = true;
-            throw e;
-        }
-        if (table && !isPk && !failedColumns.empty()) {
-            // not a UNIQUE constraint but an index made by CREATE UNIQUE INDEX: 2601 names it
-            auto same = [&](const std::vector<std::string>& a) {
-                if (a.size() != failedColumns.size()) return false;
-                for (std::size_t i = 0; i < a.size(); ++i)
-                    if (!lex::iequals(a[i], failedColumns[i])) return false;
-                return true;
-            };
-            bool constraint = false;
-            for (const auto& u : table->uniques) constraint = constraint || same(u);
-            std::string prefix = "qm_ix_" + lex::lower(table->name) + "_";
-            std::string index;
-            sqlite3_stmt* list = nullptr;
-            if (!constraint && sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + translate::quoteIdent(table->name) + ")").c_str(),
-                                                  -1, &list, nullptr) == SQLITE_OK) {
-                while (index.empty() && sqlite3_step(list) == SQLITE_ROW) {
-                    std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
-                    if (sqlite3_column_int(list, 2) == 0 || ix.rfind(prefix, 0) != 0) continue;
-                    std::vector<std::string> ixCols;
-                    sqlite3_stmt* info = nullptr;
-                    if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + translate::quoteIdent(ix) + ")").c_str(), -1, &info,
-                                           nullptr) == SQLITE_OK)
-                        while (sqlite3_step(info) == SQLITE_ROW)
-                            ixCols.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 2)));
-                    sqlite3_finalize(info);
-                    if (same(ixCols)) index = ix.substr(prefix.size());
-                }
-            }
-            sqlite3_finalize(list);
-            if (!index.empty()) {
-                Message m = qmError(2601, {"dbo." + table->name, index, key});
-                if (key.empty()) {
-                    auto cut = m.text.find("重复键值为");
-                    if (cut != std::string::npos) m.text = m.text.substr(0, cut);
-                }
-                RuntimeError e{m};
-                e.terminated = true;
-                throw e;
-            }
-        }
-        Message m = qmError(2627, {isPk ? "PRIMARY KEY" : "UNIQUE KEY", name, "dbo." + (table ? table->name : ""), key});
-        if (key.empty()) {
-            auto cut = m.text.find("重复键值为");
-            if (cut != std::string::npos) m.text = m.text.substr(0, cut);
-        }
-        RuntimeError e{m};
-        e.terminated = true;
-        throw e;
-    }
-    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY) {
-        // Find the constraint: a reference of the changed table (child side) or to it (parent side).
-        std::string kind = "FOREIGN KEY", cname, refTable, column;
-        bool found = false;
-        if (table && act != "DELETE") {
-            for (const auto& fk : table->foreignKeys) {
-                bool relevant = true;
-                if (plan && frame && plan->dml.valueParam.size() == table->columns.size()) {
-                    // check the values of this row against the referenced table
-                    std::string sql = "SELECT 1 FROM " + translate::quoteIdent(fk.refTable) + " WHERE ";
-                    std::vector<Value> vals;
-                    bool known = true;
-                    for (std::size_t k = 0; k < fk.columns.size(); ++k) {
-                        int ci = table->columnIndex(fk.columns[k]);
-                        int p = ci >= 0 ? plan->dml.valueParam[ci] : -1;
-                        if (p < 0) {
-                            known = false;
-                            break;
-                        }
-                        SqlType from;
-                        Value v = paramValue(plan->dml.main.params[p], *frame, &from);
-                        if (plan->dml.main.params[p].convert) {
-                            auto r = convertValue(v, from, plan->dml.main.params[p].to, ConversionContext::Column);
-                            if (auto* x = std::get_if<Value>(&r)) v = *x;
-                        }
-                        vals.push_back(v);
-                        catalog::Object* ref = catalog_.find(fk.refTable);
-                        std::string rc = k < fk.refColumns.size() ? fk.refColumns[k]
-                                         : (ref && k < ref->primaryKey.size() ? ref->primaryKey[k] : fk.columns[k]);
-                        sql += (k ? " AND " : "") + translate::quoteIdent(rc) + " = ?";
-                    }
-                    if (known) {
-                        sqlite3_stmt* q = nullptr;
-                        sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr);
-                        for (std::size_t k = 0; q && k < vals.size(); ++k) {
-                            const Value& v = vals[k];
-                            if (v.kind == ValueKind::Integer) sqlite3_bind_int64(q, static_cast<int>(k) + 1, v.integer);
-                            else if (v.kind == ValueKind::Real) sqlite3_bind_double(q, static_cast<int>(k) + 1, v.real);
-                            else if (v.kind == ValueKind::Text)
-                                sqlite3_bind_text(q, static_cast<int>(k) + 1, v.bytes.c_str(), -1, SQLITE_TRANSIENT);
-                        }
-                        bool exists = q && sqlite3_step(q) == SQLITE_ROW;
-                        sqlite3_finalize(q);
-                        bool anyNull = std::any_of(vals.begin(), vals.end(), [](const Value& v) { return v.isNull(); });
-                        relevant = !exists && !anyNull;
-                    }
-                }
-                if (!relevant) continue;
-                cname = fkName(*table, fk);
-                refTable = fk.refTable;
-                catalog::Object* ref = catalog_.find(fk.refTable);
-                if (ref) refTable = ref->name;
-                column = !fk.refColumns.empty() ? fk.refColumns[0] : (ref && !ref->primaryKey.empty() ? ref->primaryKey[0] : "");
-                found = true;
-                break;
-            }
-        }
-        if (!found && table) {
-            for (auto& [child, fk] : catalog_.referencing(table->name)) {
-                kind = "REFERENCE";
-                cname = fkName(*child, *fk);
-                refTable = child->name;
-                column = fk->columns.empty() ? "" : fk->columns[0];
-                found = true;
-                break;
-            }
-        }
-        Message m = qmError(547, {act, kind, cname, database_, "dbo." + refTable,
-                                    column.empty() ? "" : ", column '" + column + "'"});
-        RuntimeError e{m};
-        e.terminated = true;
-        throw e;
-    }
-    if (rc == SQLITE_CONSTRAINT_CHECK && table) {
-        // "CHECK constraint failed: name"
-        auto pos = err.find("failed: ");
-        std::string name = pos == std::string::npos ? "" : err.substr(pos + 8);
-        std::string column;
-        for (const auto& [n, c] : table->checks)
-            if (lex::iequals(n, name)) {
-                name = n;
-                column = c;
-            }
-        RuntimeError e{qmError(547, {act, "CHECK", name, database_, "dbo." + table->name,
-                                     column.empty() ? "" : ", column '" + column + "'"})};
-        e.terminated = true;
-        throw e;
-    }
-    if (primary == SQLITE_CONSTRAINT) {
-        RuntimeError e{qmError(547, {act, "CHECK", "", database_, table ? "dbo." + table->name : "", ""})};
-        e.terminated = true;
-        throw e;
-    }
-    if (err.find("no such table") != std::string::npos || err.find("no such column") != std::string::npos) {
-        reloadCatalogIfChanged();
-        throw RuntimeError{qmError(208, {err.substr(err.find(':') == std::string::npos ? 0 : err.find(':') + 2)}),
-                           true};
-    }
-    throw RuntimeError{sqliteError(err)};
-}
 
 // Steps a statement whose columns go to variables, row after row (the last row's
 // values stay); a variable the statement reads sees the value of the previous row.
@@ -385,9 +113,7 @@ Flow Engine::runSelect(const ast::Stmt& s, Frame& f) {
         std::string text = "CREATE TABLE " + name + " (";
         for (std::size_t i = 0; i < q.columns.size(); ++i) {
             if (q.columns[i].name.empty()) {
-                Message m = qmError(1038);
-                m.text = "对象名或列名缺失或为空。对于 SELECT INTO 语句，请确保每列均具有名称。";
-                throw RuntimeError{m};
+                throw RuntimeError{qmError(1038)};
             }
             text += (i ? ", " : "") + std::string("[") + q.columns[i].name + "] " + q.columns[i].type.name() + " NULL";
         }
@@ -1076,22 +802,13 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
             sqlite3_stmt* d = nullptr;
             std::string key;
             if (sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
-                StatementRow row(d, static_cast<int>(cols.size()));
-                for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-                    key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
-                key = "(" + key + ")";
+                key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
             }
             sqlite3_finalize(d);
             if (key.empty()) continue;
             failureText_ = "UNIQUE constraint failed: " + failed;
-            try {
-                sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
-            } catch (RuntimeError& e) {
-                if ((e.message.number == 2627 || e.message.number == 2601) &&
-                    e.message.text.find("重复键值为") == std::string::npos)
-                    e.message.text += "重复键值为 " + key + "。";
-                throw;
-            }
+            failureKey_ = key;
+            sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
         }
         // a transient key for every row, distinct from every value the column holds or will hold
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -1195,22 +912,13 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                 sqlite3_stmt* d = nullptr;
                 if (!cols.empty() && sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK &&
                     sqlite3_step(d) == SQLITE_ROW) {
-                    StatementRow row(d, static_cast<int>(cols.size()));
-                    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-                        key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
-                    key = "(" + key + ")";
+                    key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
                 }
                 sqlite3_finalize(d);
             }
             failureText_ = uerr;
-            try {
-                sqliteFailure(uext, action, &table);
-            } catch (RuntimeError& e) {
-                if (!key.empty() && (e.message.number == 2627 || e.message.number == 2601) &&
-                    e.message.text.find("重复键值为") == std::string::npos)
-                    e.message.text += "重复键值为 " + key + "。";
-                throw;
-            }
+            failureKey_ = key;
+            sqliteFailure(uext, action, &table);
         }
         {
             // references left broken when every row has its final values: the statement fails

@@ -21,7 +21,7 @@ constexpr std::size_t kPlanCacheLimit = 2000;
 constexpr std::uint64_t kLoopLimit = 50'000'000;
 
 Message noDatabase() {
-    return internalError("未选择数据库：请先执行 CREATE DATABASE 或 USE。");
+    return internalError(InternalReason::NoDatabase);
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
             while (at < list.size() && !(list[at]->kind == ast::StmtKind::Label && list[at]->name == gotoLabel_)) ++at;
             if (at == list.size()) return fl;
             if (++loops_ > kLoopLimit)
-                throw RuntimeError{internalError("GOTO 跳转超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
+                throw RuntimeError{internalError(InternalReason::GotoLimit, {std::to_string(kLoopLimit)}), true};
             i = at;
             continue;
         }
@@ -496,13 +496,12 @@ void Engine::prepare(Compiled& c) {
         c.stmt = nullptr;
         if (code == SQLITE_INTERRUPT) sqliteFailure(code, "", nullptr);
         if (auto m = decodeSqliteError(err)) throw RuntimeError{*m};
-        if (err.find("misuse of aggregate") != std::string::npos || err.find("misuse of window") != std::string::npos)
-            throw RuntimeError{qmError(147), true};
         if (err.find("no such table") != std::string::npos) {
             reloadCatalogIfChanged();
             throw RuntimeError{qmError(208, {err.substr(err.find(':') + 2)}), true};
         }
-        // SQLite's limits (191, 8623, 701) end the batch; anything else is the engine's own fault
+        // SQLite's limits (191, 8623, 701) and an aggregate where none may stand (147) end the
+        // batch; anything else is the engine's own fault
         throw RuntimeError{sqliteError(err, sql), true};
     }
     if (c.isDml && !c.dml.variables.sql.empty()) {
@@ -782,9 +781,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         catalog::Object* t = catalog_.find(s.target.back());
         if (!t || t->kind != catalog::ObjectKind::Table) throw RuntimeError{qmError(4701, {s.target.back()})};
         if (!catalog_.referencing(t->name).empty()) {
-            Message m = qmError(4712, {t->name});
-            m.text = "无法截断表 '" + t->name + "'，因为该表正由 FOREIGN KEY 约束引用。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(4712, {t->name})};
         }
         int depth = ++savepointDepth_;
         savepoint(depth);
@@ -851,9 +848,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         if (s.name == "identity_insert") {
             catalog::Object* t = s.target.empty() ? nullptr : catalog_.find(s.target.back());
             if (!t || t->kind != catalog::ObjectKind::Table || !t->hasIdentity) {
-                Message m = qmError(8106);
-                m.text = "表 '" + (s.target.empty() ? std::string() : s.target.back()) + "' 没有标识属性。无法执行 SET 操作。";
-                throw RuntimeError{m};
+                throw RuntimeError{qmError(8106, {s.target.empty() ? std::string() : s.target.back()})};
             }
             if (s.on) identityInsert_.insert(lex::lower(t->name));
             else identityInsert_.erase(lex::lower(t->name));
@@ -870,7 +865,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
         while (evaluateCondition(s, 1, *s.expr, f)) {
             checkInterrupt();
             if (++loops_ > kLoopLimit) {
-                throw RuntimeError{internalError("WHILE 循环超过了 " + std::to_string(kLoopLimit) + " 次，批处理已中止。"), true};
+                throw RuntimeError{internalError(InternalReason::WhileLimit, {std::to_string(kLoopLimit)}), true};
             }
             Flow fl = runStatement(*s.thenStmt, f);
             if (fl == Flow::Break) break;
@@ -1016,9 +1011,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     case StmtKind::Throw: {
         if (s.args.empty()) {
             if (caught_.empty()) {
-                Message m = qmError(10704);
-                m.text = "要重新引发错误，THROW 语句必须在 CATCH 块内使用。";
-                throw RuntimeError{m};
+                throw RuntimeError{qmError(10704)};
             }
             throw RuntimeError{caught_.back()};
         }
@@ -1085,9 +1078,7 @@ Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     case StmtKind::SaveTran:
         if (trancount_ == 0) {
-            Message m = qmError(628);
-            m.text = "当没有活动的事务时，不能发出 SAVE TRANSACTION。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(628)};
         }
         exec("SAVEPOINT " + translate::quoteIdent("qm_user_" + lex::lower(s.name)));
         return Flow::Next;
@@ -1118,17 +1109,11 @@ Flow Engine::runTryCatch(const ast::Stmt& s, Frame& f) {
 }
 
 Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
-    auto missing = [&]() {
-        Message m = qmError(16916);
-        m.text = "名为 '" + s.name + "' 的游标不存在。";
-        return RuntimeError{m};
-    };
+    auto missing = [&]() { return RuntimeError{qmError(16916, {s.name})}; };
     switch (s.kind) {
     case StmtKind::DeclareCursor: {
         if (cursors_.count(s.name)) {
-            Message m = qmError(16915);
-            m.text = "名为 '" + s.name + "' 的游标已存在。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(16915, {s.name})};
         }
         Cursor c;
         c.declaration = &s;
@@ -1140,9 +1125,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (c.open) {
-            Message m = qmError(16905);
-            m.text = "游标已打开。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(16905)};
         }
         // the rows are read when the cursor opens (a STATIC cursor)
         Compiled& q = compile(*c.declaration, 0, f, [&](Compiled& x) {
@@ -1186,9 +1169,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (!c.open) {
-            Message m = qmError(16917);
-            m.text = "游标未打开。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(16917)};
         }
         if (c.position >= c.rows.size()) {
             fetchStatus_ = -1;
@@ -1211,9 +1192,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         }
         if (s.sets.size() != row.size()) {
             fetchStatus_ = -1;
-            Message m = qmError(16924);
-            m.text = "游标提取: INTO 列表中声明的变量数目必须与所选列的数目匹配。";
-            throw RuntimeError{m};
+            throw RuntimeError{qmError(16924)};
         }
         for (std::size_t i = 0; i < row.size(); ++i) assign(f, s.sets[i].variable, row[i], c.columns[i].type, s.line);
         return Flow::Next;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace quillmere::engine::exec {
@@ -121,6 +122,45 @@ void newId(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// Whether text converts to one of the number types, money included: a currency
+// symbol and a sign (each may come first), digits with thousands commas and a
+// decimal point, or a float's exponent (e or d). A lone sign, symbol, comma or
+// point converts to money 0 and counts.
+bool numericText(std::string_view s) {
+    std::size_t i = 0;
+    bool currency = false, sign = false;
+    for (int k = 0; k < 2; ++k) {
+        if (!currency) {
+            for (std::string_view sym : {"$", "\\", "\xC2\xA5", "\xC2\xA3", "\xE2\x82\xAC", "\xEF\xBF\xA5"})
+                if (s.substr(i, sym.size()) == sym) {
+                    currency = true;
+                    i += sym.size();
+                    break;
+                }
+        }
+        if (!sign && i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            sign = true;
+            ++i;
+        }
+    }
+    bool digits = false, comma = false, dot = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == ',' && !dot) comma = true;
+        else if (c == '.' && !dot) dot = true;
+        else break;
+    }
+    if (i < s.size() && digits && !comma && !currency && std::strchr("eEdD", s[i])) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t from = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == from) return false;
+    }
+    return i == s.size() && (digits || comma || dot || currency || sign);
+}
+
 void isNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int t = sqlite3_value_type(argv[0]);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
@@ -138,15 +178,7 @@ void isNumeric(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     s = s.substr(b, e - b + 1);
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    bool digits = false, dot = false;
-    for (; i < s.size(); ++i) {
-        if (s[i] >= '0' && s[i] <= '9') digits = true;
-        else if (s[i] == '.' && !dot) dot = true;
-        else break;
-    }
-    sqlite3_result_int(ctx, digits && i == s.size() ? 1 : 0);
+    sqlite3_result_int(ctx, numericText(s) ? 1 : 0);
 }
 
 // qm_avg_final(sum, count, scale): the average of integers truncated to scale

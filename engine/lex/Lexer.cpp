@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <unordered_set>
 
 namespace quillmere::engine::lex {
@@ -54,191 +53,208 @@ bool isReserved(std::string_view word) {
     return words.count(lower(word)) != 0;
 }
 
+namespace {
+
+// One pass over a batch: its tokens, and its shape with every literal lifted out.
+class Scanner {
+public:
+    Scanner(std::string_view src, LexResult& out) : s_(src.data()), n_(src.size()), out_(out) {}
+    void run();
+
+private:
+    const char* s_;
+    const std::size_t n_;
+    LexResult& out_;
+    std::size_t i_ = 0;
+    std::uint32_t line_ = 1;
+    std::size_t shapeFrom_ = 0;  // start of text not yet copied into the shape
+
+    void push(Tok k, std::size_t b, std::size_t e, std::uint32_t ln) {
+        out_.tokens.push_back(Token{k, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b), ln});
+    }
+    void lift(std::size_t b, std::size_t e, char marker) {
+        out_.shape.append(s_ + shapeFrom_, b - shapeFrom_);
+        out_.shape.push_back('\x01');
+        out_.shape.push_back(marker);
+        shapeFrom_ = e;
+        out_.literalTokens.push_back(static_cast<int>(out_.tokens.size()) - 1);
+    }
+    // The end of the token list and of the shape.
+    void finish() {
+        push(Tok::End, n_, n_, line_);
+        out_.shape.append(s_ + shapeFrom_, n_ - shapeFrom_);
+    }
+    // Ends the batch at an error token from b to e.
+    void fail(std::size_t b, std::size_t e, std::uint32_t ln) {
+        push(Tok::Error, b, e, ln);
+        finish();
+    }
+    bool at(std::size_t k, char c) const { return k < n_ && s_[k] == c; }
+    bool blockComment();
+    bool quoted(char close, bool* nul);
+    void number(std::size_t b, std::uint32_t ln);
+    bool op(std::size_t b, std::uint32_t ln);
+    bool word(unsigned char c, std::size_t b, std::uint32_t ln);
+};
+
+// Skips /* ... */ (nested ones too); false when the batch ends inside.
+bool Scanner::blockComment() {
+    int depth = 0;
+    while (i_ < n_) {
+        if (s_[i_] == '/' && at(i_ + 1, '*')) { ++depth; i_ += 2; continue; }
+        if (s_[i_] == '*' && at(i_ + 1, '/')) {
+            i_ += 2;
+            if (--depth == 0) return true;
+            continue;
+        }
+        if (s_[i_] == '\n') ++line_;
+        ++i_;
+    }
+    return depth == 0;
+}
+
+// Scans to past the closing quote (a doubled one stands for itself); false when
+// the batch ends first. Notes a NUL character on the way in *nul.
+bool Scanner::quoted(char close, bool* nul) {
+    while (i_ < n_) {
+        if (s_[i_] == close) {
+            if (at(i_ + 1, close)) { i_ += 2; continue; }
+            ++i_;
+            return true;
+        }
+        if (s_[i_] == '\n') ++line_;
+        if (nul && s_[i_] == '\0') *nul = true;
+        ++i_;
+    }
+    return false;
+}
+
+void Scanner::number(std::size_t b, std::uint32_t ln) {
+    auto digits = [&] {
+        while (i_ < n_ && isDigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+    };
+    Tok k = Tok::Integer;
+    digits();
+    if (at(i_, '.')) {
+        k = Tok::Decimal;
+        ++i_;
+        digits();
+    }
+    if (at(i_, 'e') || at(i_, 'E')) {
+        std::size_t j = i_ + 1;
+        if (at(j, '+') || at(j, '-')) ++j;
+        if (j < n_ && isDigit(static_cast<unsigned char>(s_[j]))) {
+            k = Tok::Float;
+            i_ = j;
+            digits();
+        }
+    }
+    push(k, b, i_, ln);
+    // The marker keeps what decides the literal's type: integer size class,
+    // decimal precision and scale.
+    if (k == Tok::Integer) {
+        std::size_t count = i_ - b;
+        lift(b, i_, count <= 9 ? 'I' : (count <= 18 ? 'L' : 'D'));
+        if (count > 18) out_.shape.append(std::to_string(count));
+    } else if (k == Tok::Decimal) {
+        auto dot = std::string_view(s_ + b, i_ - b).find('.');
+        lift(b, i_, 'D');
+        out_.shape.append(std::to_string(dot));
+        out_.shape.push_back(',');
+        out_.shape.append(std::to_string(i_ - b - dot - 1));
+    } else {
+        lift(b, i_, 'F');
+    }
+}
+
+constexpr std::array<bool, 256> kOperatorChars = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char ch : std::string_view("(),.;=<>+-*/%&|^~!:")) t[ch] = true;
+    return t;
+}();
+
+bool Scanner::op(std::size_t b, std::uint32_t ln) {
+    const unsigned char c = static_cast<unsigned char>(s_[i_]);
+    if (!kOperatorChars[c]) return false;
+    // two-character operators: <> != >= <= !< !> the compound assignments += … ^= and ::
+    const char next = i_ + 1 < n_ ? s_[i_ + 1] : '\0';
+    bool two = (next == '=' && std::string_view("<>!+-*/%&|^").find(static_cast<char>(c)) != std::string_view::npos) ||
+               (c == '<' && next == '>') || (c == '!' && (next == '<' || next == '>')) || (c == ':' && next == ':');
+    i_ += two ? 2 : 1;
+    push(Tok::Op, b, i_, ln);
+    return true;
+}
+
+// Names and variables: word, @variable, @@global.
+bool Scanner::word(unsigned char c, std::size_t b, std::uint32_t ln) {
+    if (isIdentStart(c)) {
+        while (i_ < n_ && isIdentChar(static_cast<unsigned char>(s_[i_]))) ++i_;
+        push(Tok::Ident, b, i_, ln);
+        return true;
+    }
+    if (c != '@') return false;
+    ++i_;
+    const bool global = at(i_, '@');
+    if (global) ++i_;
+    while (i_ < n_ && isIdentChar(static_cast<unsigned char>(s_[i_]))) ++i_;
+    push(global ? Tok::GlobalVar : Tok::Variable, b, i_, ln);
+    return true;
+}
+
+void Scanner::run() {
+    if (n_ > 0xFFFFFFF0u) {  // offsets are 32-bit
+        push(Tok::Error, 0, 0, 1);
+        push(Tok::End, 0, 0, 1);
+        return;
+    }
+    while (i_ < n_) {
+        unsigned char c = static_cast<unsigned char>(s_[i_]);
+        if (c == '\n') { ++line_; ++i_; continue; }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') { ++i_; continue; }
+        const std::size_t b = i_;
+        const std::uint32_t ln = line_;
+        if (c == '-' && at(i_ + 1, '-')) {
+            while (i_ < n_ && s_[i_] != '\n') ++i_;
+        } else if (c == '/' && at(i_ + 1, '*')) {
+            if (!blockComment()) return fail(b, n_, ln);
+        } else if (c == '\'' || ((c == 'N' || c == 'n') && at(i_ + 1, '\''))) {
+            const bool unicode = c != '\'';
+            i_ += unicode ? 2 : 1;
+            if (!quoted('\'', nullptr)) return fail(b, n_, ln);
+            push(unicode ? Tok::NString : Tok::String, b, i_, ln);
+            lift(b, i_, unicode ? 'N' : 'S');
+        } else if (word(c, b, ln)) {
+            // a name or a variable, the commonest tokens, tried early
+        } else if (c == '[' || c == '"') {
+            ++i_;
+            bool nul = false;  // no name may hold a NUL character
+            if (!quoted(c == '[' ? ']' : '"', &nul)) return fail(b, n_, ln);
+            push(nul ? Tok::Error : Tok::QuotedIdent, b, i_, ln);
+        } else if (c == '0' && (at(i_ + 1, 'x') || at(i_ + 1, 'X'))) {
+            i_ += 2;
+            while (i_ < n_ && std::isxdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+            push(Tok::Binary, b, i_, ln);
+            lift(b, i_, 'B');
+        } else if (isDigit(c) || (c == '.' && i_ + 1 < n_ && isDigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+            number(b, ln);
+        } else if (!op(b, ln)) {
+            // Anything else (control bytes, stray quotes ...) is an error token.
+            ++i_;
+            return fail(b, i_, ln);
+        }
+    }
+    finish();
+}
+
+}  // namespace
+
 void tokenize(std::string_view src, LexResult& out) {
     out.tokens.clear();
     out.shape.clear();
     out.literalTokens.clear();
     out.tokens.reserve(src.size() / 3 + 4);
     out.shape.reserve(src.size() + 8);
-    const char* s = src.data();
-    const std::size_t n = src.size();
-    std::size_t i = 0;
-    std::uint32_t line = 1;
-    std::size_t shapeFrom = 0;  // start of text not yet copied into the shape
-
-    auto push = [&](Tok k, std::size_t b, std::size_t e, std::uint32_t ln) {
-        out.tokens.push_back(Token{k, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b), ln});
-    };
-    auto lift = [&](std::size_t b, std::size_t e, char marker) {
-        out.shape.append(s + shapeFrom, b - shapeFrom);
-        out.shape.push_back('\x01');
-        out.shape.push_back(marker);
-        shapeFrom = e;
-        out.literalTokens.push_back(static_cast<int>(out.tokens.size()) - 1);
-    };
-
-    if (n > 0xFFFFFFF0u) {  // offsets are 32-bit
-        push(Tok::Error, 0, 0, 1);
-        push(Tok::End, 0, 0, 1);
-        return;
-    }
-
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\n') { ++line; ++i; continue; }
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') { ++i; continue; }
-        const std::size_t b = i;
-        const std::uint32_t ln = line;
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n') ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            int depth = 0;
-            while (i < n) {
-                if (s[i] == '/' && i + 1 < n && s[i + 1] == '*') { ++depth; i += 2; continue; }
-                if (s[i] == '*' && i + 1 < n && s[i + 1] == '/') {
-                    i += 2;
-                    if (--depth == 0) break;
-                    continue;
-                }
-                if (s[i] == '\n') ++line;
-                ++i;
-            }
-            if (depth != 0) {
-                push(Tok::Error, b, n, ln);
-                push(Tok::End, n, n, line);
-                out.shape.append(s + shapeFrom, n - shapeFrom);
-                return;
-            }
-            continue;
-        }
-        if (c == '\'' || ((c == 'N' || c == 'n') && i + 1 < n && s[i + 1] == '\'')) {
-            const bool unicode = c != '\'';
-            i += unicode ? 2 : 1;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') { i += 2; continue; }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (s[i] == '\n') ++line;
-                ++i;
-            }
-            if (!closed) {
-                push(Tok::Error, b, n, ln);
-                push(Tok::End, n, n, line);
-                out.shape.append(s + shapeFrom, n - shapeFrom);
-                return;
-            }
-            push(unicode ? Tok::NString : Tok::String, b, i, ln);
-            lift(b, i, unicode ? 'N' : 'S');
-            continue;
-        }
-        if (isIdentStart(c)) {
-            while (i < n && isIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-            push(Tok::Ident, b, i, ln);
-            continue;
-        }
-        if (c == '[' || c == '"') {
-            const char close = c == '[' ? ']' : '"';
-            ++i;
-            bool closed = false;
-            bool nul = false;  // no name may hold a NUL character
-            while (i < n) {
-                if (s[i] == close) {
-                    if (i + 1 < n && s[i + 1] == close) { i += 2; continue; }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (s[i] == '\n') ++line;
-                if (s[i] == '\0') nul = true;
-                ++i;
-            }
-            if (!closed) {
-                push(Tok::Error, b, n, ln);
-                push(Tok::End, n, n, line);
-                out.shape.append(s + shapeFrom, n - shapeFrom);
-                return;
-            }
-            push(nul ? Tok::Error : Tok::QuotedIdent, b, i, ln);
-            continue;
-        }
-        if (c == '@') {
-            ++i;
-            const bool global = i < n && s[i] == '@';
-            if (global) ++i;
-            while (i < n && isIdentChar(static_cast<unsigned char>(s[i]))) ++i;
-            push(global ? Tok::GlobalVar : Tok::Variable, b, i, ln);
-            continue;
-        }
-        if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            i += 2;
-            while (i < n && std::isxdigit(static_cast<unsigned char>(s[i]))) ++i;
-            push(Tok::Binary, b, i, ln);
-            lift(b, i, 'B');
-            continue;
-        }
-        if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(s[i + 1])))) {
-            Tok k = Tok::Integer;
-            while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
-            if (i < n && s[i] == '.') {
-                k = Tok::Decimal;
-                ++i;
-                while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
-            }
-            if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-                std::size_t j = i + 1;
-                if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-                if (j < n && isDigit(static_cast<unsigned char>(s[j]))) {
-                    k = Tok::Float;
-                    i = j;
-                    while (i < n && isDigit(static_cast<unsigned char>(s[i]))) ++i;
-                }
-            }
-            push(k, b, i, ln);
-            // The marker keeps what decides the literal's type: integer size class,
-            // decimal precision and scale.
-            if (k == Tok::Integer) {
-                std::size_t digits = i - b;
-                lift(b, i, digits <= 9 ? 'I' : (digits <= 18 ? 'L' : 'D'));
-                if (digits > 18) { out.shape.append(std::to_string(digits)); }
-            } else if (k == Tok::Decimal) {
-                auto dot = std::string_view(s + b, i - b).find('.');
-                lift(b, i, 'D');
-                out.shape.append(std::to_string(dot));
-                out.shape.push_back(',');
-                out.shape.append(std::to_string(i - b - dot - 1));
-            } else {
-                lift(b, i, 'F');
-            }
-            continue;
-        }
-        // operators
-        auto two = [&](const char* op) { return i + 1 < n && s[i] == op[0] && s[i + 1] == op[1]; };
-        if (two("<>") || two("!=") || two(">=") || two("<=") || two("!<") || two("!>") || two("+=") ||
-            two("-=") || two("*=") || two("/=") || two("%=") || two("&=") || two("|=") || two("^=") || two("::")) {
-            i += 2;
-            push(Tok::Op, b, i, ln);
-            continue;
-        }
-        if (std::strchr("(),.;=<>+-*/%&|^~!:", c) && c != 0) {
-            ++i;
-            push(Tok::Op, b, i, ln);
-            continue;
-        }
-        // Anything else (control bytes, stray quotes ...) is an error token.
-        ++i;
-        push(Tok::Error, b, i, ln);
-        push(Tok::End, n, n, line);
-        out.shape.append(s + shapeFrom, n - shapeFrom);
-        return;
-    }
-    push(Tok::End, n, n, line);
-    out.shape.append(s + shapeFrom, n - shapeFrom);
+    Scanner(src, out).run();
 }
 
 std::string stringValue(std::string_view src, const Token& t) {

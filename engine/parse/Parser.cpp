@@ -1,9 +1,12 @@
 #include "engine/parse/Parser.h"
 
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <optional>
 #include <charconv>
 #include <set>
 #include <cstring>
@@ -19,6 +22,23 @@ namespace {
 struct SyntaxError {
     Message message;
 };
+
+// SQL Server's binary operators by precedence, loosest first. NOT and the
+// predicates (comparisons, BETWEEN, IN, LIKE, IS NULL) bind between AND and
+// the arithmetic levels, and the prefix operators - + ~ bind tightest.
+struct BinaryLevel {
+    ExprKind kind;
+    bool words;                             // the operators are keywords
+    std::array<std::string_view, 5> ops;
+    bool guarded;                           // each entry counts toward the nesting limit
+};
+constexpr BinaryLevel kBinaryLevels[] = {
+    {ExprKind::Or, true, {"or"}, false},
+    {ExprKind::And, true, {"and"}, false},
+    {ExprKind::Binary, false, {"+", "-", "&", "|", "^"}, true},
+    {ExprKind::Binary, false, {"*", "/", "%"}, false},
+};
+constexpr std::size_t kPredicateLevel = 2;  // the first level below NOT and the predicates
 
 class Parser {
 public:
@@ -260,32 +280,33 @@ private:
         chain_ = saved;
         return e;
     }
-    ExprPtr parseOr() {
-        auto left = parseAnd();
-        while (isKw("or")) {
+    // A run of one precedence level's binary operators, left to right.
+    ExprPtr parseBinary(std::size_t level) {
+        const BinaryLevel& lv = kBinaryLevels[level];
+        std::optional<DepthGuard> g;
+        if (lv.guarded) g.emplace(*this);
+        auto operand = [&] {
+            if (level + 1 == kPredicateLevel) return parseNot();
+            return level + 1 < std::size(kBinaryLevels) ? parseBinary(level + 1) : parseUnary();
+        };
+        auto left = operand();
+        while (true) {
+            const Token& t = peek();
+            if (t.kind != (lv.words ? Tok::Ident : Tok::Op)) break;
+            std::string_view op = text(t);
+            auto match = [&](std::string_view o) { return !o.empty() && (lv.words ? lex::iequals(op, o) : op == o); };
+            if (std::none_of(lv.ops.begin(), lv.ops.end(), match)) break;
             chained();
-            int ln = line();
+            auto e = make(lv.kind, line());
             ++pos_;
-            auto e = make(ExprKind::Or, ln);
+            if (!lv.words) e->op = std::string(op);
             e->args.push_back(std::move(left));
-            e->args.push_back(parseAnd());
+            e->args.push_back(operand());
             left = std::move(e);
         }
         return left;
     }
-    ExprPtr parseAnd() {
-        auto left = parseNot();
-        while (isKw("and")) {
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::And, ln);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseNot());
-            left = std::move(e);
-        }
-        return left;
-    }
+    ExprPtr parseOr() { return parseBinary(0); }
     ExprPtr parseNot() {
         if (isKw("not")) {
             DepthGuard g(*this);
@@ -296,6 +317,13 @@ private:
             return e;
         }
         return parsePredicate();
+    }
+    // A predicate's node over its left operand.
+    ExprPtr predicate(ExprKind k, int ln, ExprPtr left, bool negated = false) {
+        auto e = make(k, ln);
+        e->negated = negated;
+        e->args.push_back(std::move(left));
+        return e;
     }
     ExprPtr parsePredicate() {
         if (isKw("exists")) {
@@ -317,18 +345,16 @@ private:
                 ++pos_;
                 std::string cmp = op == "!=" ? "<>" : op == "!<" ? ">=" : op == "!>" ? "<=" : std::string(op);
                 if ((isKw("all") || isKw("any") || isKw("some")) && isOp("(", 1)) {
-                    auto q = make(ExprKind::Quantified, ln);
+                    auto q = predicate(ExprKind::Quantified, ln, std::move(left));
                     q->star = isKw("all");
                     pos_ += 2;
                     q->op = cmp;
-                    q->args.push_back(std::move(left));
                     q->select = parseSelect();
                     expectOp(")");
                     return q;
                 }
-                auto e = make(ExprKind::Compare, ln);
+                auto e = predicate(ExprKind::Compare, ln, std::move(left));
                 e->op = cmp;
-                e->args.push_back(std::move(left));
                 e->args.push_back(parseAdditive());
                 return e;
             }
@@ -339,9 +365,7 @@ private:
             ++pos_;
         }
         if (acceptKw("between")) {
-            auto e = make(ExprKind::Between, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::Between, ln, std::move(left), negated);
             e->args.push_back(parseAdditive());
             expectKw("and");
             e->args.push_back(parseAdditive());
@@ -350,16 +374,12 @@ private:
         if (acceptKw("in")) {
             expectOp("(");
             if (isKw("select")) {
-                auto e = make(ExprKind::InSelect, ln);
-                e->negated = negated;
-                e->args.push_back(std::move(left));
+                auto e = predicate(ExprKind::InSelect, ln, std::move(left), negated);
                 e->select = parseSelect();
                 expectOp(")");
                 return e;
             }
-            auto e = make(ExprKind::InList, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::InList, ln, std::move(left), negated);
             do {
                 e->args.push_back(parseExpr());
             } while (acceptOp(","));
@@ -367,60 +387,20 @@ private:
             return e;
         }
         if (acceptKw("like")) {
-            auto e = make(ExprKind::Like, ln);
-            e->negated = negated;
-            e->args.push_back(std::move(left));
+            auto e = predicate(ExprKind::Like, ln, std::move(left), negated);
             e->args.push_back(parseAdditive());
             if (acceptKw("escape")) e->args.push_back(parseAdditive());
             return e;
         }
         if (negated) fail();
         if (acceptKw("is")) {
-            auto e = make(ExprKind::IsNull, ln);
-            e->negated = acceptKw("not");
+            auto e = predicate(ExprKind::IsNull, ln, std::move(left), acceptKw("not"));
             expectKw("null");
-            e->args.push_back(std::move(left));
             return e;
         }
         return left;
     }
-    ExprPtr parseAdditive() {
-        DepthGuard g(*this);
-        auto left = parseMultiplicative();
-        while (true) {
-            const Token& t = peek();
-            if (t.kind != Tok::Op) break;
-            std::string_view op = text(t);
-            if (op != "+" && op != "-" && op != "&" && op != "|" && op != "^") break;
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::Binary, ln);
-            e->op = std::string(op);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseMultiplicative());
-            left = std::move(e);
-        }
-        return left;
-    }
-    ExprPtr parseMultiplicative() {
-        auto left = parseUnary();
-        while (true) {
-            const Token& t = peek();
-            if (t.kind != Tok::Op) break;
-            std::string_view op = text(t);
-            if (op != "*" && op != "/" && op != "%") break;
-            chained();
-            int ln = line();
-            ++pos_;
-            auto e = make(ExprKind::Binary, ln);
-            e->op = std::string(op);
-            e->args.push_back(std::move(left));
-            e->args.push_back(parseUnary());
-            left = std::move(e);
-        }
-        return left;
-    }
+    ExprPtr parseAdditive() { return parseBinary(kPredicateLevel); }
     ExprPtr parseUnary() {
         if (isOp("-") || isOp("+") || isOp("~")) {
             DepthGuard g(*this);
@@ -460,14 +440,9 @@ private:
             ++pos_;
             return e;
         }
-        case Tok::Variable: {
-            auto e = make(ExprKind::Variable, ln);
-            e->op = lex::lower(text(t));
-            ++pos_;
-            return e;
-        }
+        case Tok::Variable:
         case Tok::GlobalVar: {
-            auto e = make(ExprKind::GlobalVar, ln);
+            auto e = make(t.kind == Tok::Variable ? ExprKind::Variable : ExprKind::GlobalVar, ln);
             e->op = lex::lower(text(t));
             ++pos_;
             return e;
@@ -493,66 +468,82 @@ private:
         default:
             fail();
         }
-        if (t.kind == Tok::Ident) {
-            std::string_view w = text(t);
-            if (lex::iequals(w, "null")) {
-                ++pos_;
-                return make(ExprKind::Null, ln);
-            }
-            if (lex::iequals(w, "case")) return parseCase();
-            if (lex::iequals(w, "default")) {
-                ++pos_;
-                return make(ExprKind::Default, ln);
-            }
-            if ((lex::iequals(w, "cast") || lex::iequals(w, "try_cast")) && isOp("(", 1)) {
-                pos_ += 2;
-                auto e = make(ExprKind::Cast, ln);
-                e->op = lex::lower(w);  // try_cast: NULL instead of an error
-                e->args.push_back(parseExpr());
-                expectKw("as");
-                e->type = parseTypeForCast();
-                expectOp(")");
-                return e;
-            }
-            if ((lex::iequals(w, "convert") || lex::iequals(w, "try_convert")) && isOp("(", 1)) {
-                pos_ += 2;
-                auto e = make(ExprKind::Cast, ln);
-                e->op = lex::lower(w);
-                e->isConvert = true;
-                e->type = parseTypeForCast();
-                expectOp(",");
-                e->args.push_back(parseExpr());
-                if (acceptOp(",")) e->args.push_back(parseExpr());
-                expectOp(")");
-                return e;
-            }
-            if (lex::isReserved(w) && !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right"))))
-                fail();
-        }
+        if (t.kind == Tok::Ident)
+            if (ExprPtr e = parseWordExpr(ln)) return e;
         // function call or column reference
-        if (isOp("(", 1)) {
-            auto e = make(ExprKind::Call, ln);
-            e->op = lex::lower(lex::identName(src_, t));
+        if (isOp("(", 1)) return parseCall(ln);
+        return parseNameRef(ln);
+    }
+
+    // NULL, CASE, DEFAULT, CAST and CONVERT; null for a name.
+    ExprPtr parseWordExpr(int ln) {
+        const Token& t = peek();
+        std::string_view w = text(t);
+        if (lex::iequals(w, "null")) {
+            ++pos_;
+            return make(ExprKind::Null, ln);
+        }
+        if (lex::iequals(w, "case")) return parseCase();
+        if (lex::iequals(w, "default")) {
+            ++pos_;
+            return make(ExprKind::Default, ln);
+        }
+        if ((lex::iequals(w, "cast") || lex::iequals(w, "try_cast")) && isOp("(", 1)) {
             pos_ += 2;
-            DepthGuard g(*this);
-            if (isOp(")")) {
-                ++pos_;
-                return withOver(std::move(e));
-            }
-            if (isOp("*")) {
-                ++pos_;
-                e->star = true;
-                expectOp(")");
-                return withOver(std::move(e));
-            }
-            if (acceptKw("distinct")) e->distinct = true;
-            else acceptKw("all");
-            do {
-                e->args.push_back(parseExpr());
-            } while (acceptOp(","));
+            auto e = make(ExprKind::Cast, ln);
+            e->op = lex::lower(w);  // try_cast: NULL instead of an error
+            e->args.push_back(parseExpr());
+            expectKw("as");
+            e->type = parseTypeForCast();
+            expectOp(")");
+            return e;
+        }
+        if ((lex::iequals(w, "convert") || lex::iequals(w, "try_convert")) && isOp("(", 1)) {
+            pos_ += 2;
+            auto e = make(ExprKind::Cast, ln);
+            e->op = lex::lower(w);
+            e->isConvert = true;
+            e->type = parseTypeForCast();
+            expectOp(",");
+            e->args.push_back(parseExpr());
+            if (acceptOp(",")) e->args.push_back(parseExpr());
+            expectOp(")");
+            return e;
+        }
+        if (lex::isReserved(w) && !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right"))))
+            fail();
+        return nullptr;
+    }
+
+    // name(arguments) [WITHIN GROUP (...)] [OVER (...)]
+    ExprPtr parseCall(int ln) {
+        const Token& t = peek();
+        auto e = make(ExprKind::Call, ln);
+        e->op = lex::lower(lex::identName(src_, t));
+        pos_ += 2;
+        DepthGuard g(*this);
+        if (isOp(")")) {
+            ++pos_;
+            return withOver(std::move(e));
+        }
+        if (isOp("*")) {
+            ++pos_;
+            e->star = true;
             expectOp(")");
             return withOver(std::move(e));
         }
+        if (acceptKw("distinct")) e->distinct = true;
+        else acceptKw("all");
+        do {
+            e->args.push_back(parseExpr());
+        } while (acceptOp(","));
+        expectOp(")");
+        return withOver(std::move(e));
+    }
+
+    // A column reference (name, table.name ...) or a schema-qualified function call.
+    ExprPtr parseNameRef(int ln) {
+        const Token& t = peek();
         auto e = make(ExprKind::Column, ln);
         e->parts.push_back(lex::identName(src_, t));
         ++pos_;
@@ -872,7 +863,14 @@ private:
         return item;
     }
 
+    // PIVOT and UNPIVOT are refused by name: the engine has no translation for them.
+    void refusePivot() {
+        if ((isKw("pivot") || isKw("unpivot")) && isOp("(", 1))
+            compileError(40517, {isKw("pivot") ? "PIVOT" : "UNPIVOT"}, pos_);
+    }
+
     std::string optionalAlias() {
+        refusePivot();
         if (acceptKw("as")) return anyName();
         if (isName(peek())) return name();
         return {};
@@ -928,6 +926,7 @@ private:
         while (true) {
             std::string type;
             int ln = line();
+            refusePivot();
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
@@ -979,7 +978,7 @@ private:
     StmtPtr parseStatementInner(bool firstInBatch) {
         std::size_t start = pos_;
         const Token& t = peek();
-        if (t.kind == Tok::Op && text(t) == "(" ) {
+        if ((t.kind == Tok::Op && text(t) == "(") || isKw("select")) {
             auto s = newStmt(StmtKind::Select, start);
             s->select = parseSelect();
             parseQueryOptions(*s->select);
@@ -990,171 +989,24 @@ private:
             fail();
         }
         std::string kw = lex::lower(text(t));
-        if (kw == "select") {
-            auto s = newStmt(StmtKind::Select, start);
-            s->select = parseSelect();
-            parseQueryOptions(*s->select);
-            return s;
-        }
-        if (kw == "with") {
-            ++pos_;
-            std::vector<CommonTable> ctes;
-            do {
-                CommonTable c;
-                c.name = name();
-                if (acceptOp("(")) {
-                    do {
-                        c.columns.push_back(anyName());
-                    } while (acceptOp(","));
-                    expectOp(")");
-                }
-                expectKw("as");
-                expectOp("(");
-                c.select = parseSelect();
-                expectOp(")");
-                ctes.push_back(std::move(c));
-            } while (acceptOp(","));
-            if (!isKw("select")) fail();
-            auto s = newStmt(StmtKind::Select, start);
-            s->select = parseSelect();
-            s->select->with = std::move(ctes);
-            parseQueryOptions(*s->select);
-            return s;
-        }
-        if (kw == "throw") {
-            auto s = newStmt(StmtKind::Throw, start);
-            ++pos_;
-            if (startsExpression()) {
-                for (int i = 0; i < 3; ++i) {
-                    if (i) expectOp(",");
-                    s->args.emplace_back();
-                    s->args.back().value = parseExpr();
-                }
-            }
-            return s;
-        }
-        if (kw == "open" || kw == "close" || kw == "deallocate") {
-            auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
-                                                                                 : StmtKind::DeallocateCursor, start);
-            ++pos_;
-            acceptKw("global");
-            s->name = lex::lower(anyName());
-            return s;
-        }
-        if (kw == "fetch") {
-            auto s = newStmt(StmtKind::FetchCursor, start);
-            ++pos_;
-            if (acceptKw("next") || acceptKw("prior") || acceptKw("first") || acceptKw("last")) {
-                s->on = lex::iequals(text(toks_[pos_ - 1]), "next");
-                if (!s->on) fail();
-            }
-            acceptKw("from");
-            acceptKw("global");
-            s->name = lex::lower(anyName());
-            if (acceptKw("into")) {
-                do {
-                    SetItem it;
-                    it.variable = variableName();
-                    s->sets.push_back(std::move(it));
-                } while (acceptOp(","));
-            }
-            return s;
-        }
+        if (kw == "with") return parseWith(start);
+        if (kw == "throw") return parseThrow(start);
+        if (kw == "open" || kw == "close" || kw == "deallocate") return parseCursorState(kw, start);
+        if (kw == "fetch") return parseFetch(start);
         if (kw == "merge" || kw == "waitfor") compileError(40517, {kw == "merge" ? "MERGE" : "WAITFOR"}, start);
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();
         if (kw == "create") return parseCreate(firstInBatch);
-        if (kw == "alter") {
-            if (isKw("table", 1)) {
-                pos_ += 2;
-                batch_->cacheable = false;
-                return parseAlterTable(start);
-            }
-            // ALTER PROCEDURE / VIEW / TRIGGER / FUNCTION: a new definition for an existing module
-            auto s = parseCreate(firstInBatch);
-            s->replace = Replace::Alter;
-            return s;
-        }
+        if (kw == "alter") return parseAlter(firstInBatch, start);
         if (kw == "drop") return parseDrop();
-        if (kw == "exec" || kw == "execute") {
-            ++pos_;
-            if (isOp("(")) {
-                auto s = newStmt(StmtKind::ExecString, start);
-                ++pos_;
-                s->expr = parseExpr();
-                expectOp(")");
-                return s;
-            }
-            return parseExecBody(start);
-        }
+        if (kw == "exec" || kw == "execute") return parseExec(start);
         if (kw == "declare") return parseDeclare();
         if (kw == "set") return parseSet();
-        if (kw == "if") {
-            auto s = newStmt(StmtKind::If, start);
-            ++pos_;
-            s->expr = parseExpr();
-            s->thenStmt = parseStatement(false);
-            while (isOp(";")) ++pos_;
-            if (acceptKw("else")) s->elseStmt = parseStatement(false);
-            return s;
-        }
-        if (kw == "while") {
-            auto s = newStmt(StmtKind::While, start);
-            ++pos_;
-            s->expr = parseExpr();
-            ++whileDepth_;
-            s->thenStmt = parseStatement(false);
-            --whileDepth_;
-            return s;
-        }
-        if (kw == "begin") {
-            ++pos_;
-            if (acceptKw("tran") || acceptKw("transaction")) {
-                auto s = newStmt(StmtKind::BeginTran, start);
-                if (isName(peek()) && !isKw("with")) ++pos_;
-                return s;
-            }
-            if (isKw("try")) {
-                ++pos_;
-                auto s = newStmt(StmtKind::TryCatch, start);
-                while (true) {
-                    while (isOp(";")) ++pos_;
-                    if (isKw("end") && isKw("try", 1)) { pos_ += 2; break; }
-                    if (peek().kind == Tok::End) fail();
-                    s->body.push_back(parseStatement(false));
-                }
-                while (isOp(";")) ++pos_;
-                expectKw("begin");
-                expectKw("catch");
-                while (true) {
-                    while (isOp(";")) ++pos_;
-                    if (isKw("end") && isKw("catch", 1)) { pos_ += 2; break; }
-                    if (peek().kind == Tok::End) fail();
-                    s->catchBody.push_back(parseStatement(false));
-                }
-                return s;
-            }
-            if (isKw("catch")) fail();
-            auto s = newStmt(StmtKind::Block, start);
-            while (true) {
-                while (isOp(";")) ++pos_;
-                if (acceptKw("end")) break;
-                if (peek().kind == Tok::End) fail();
-                s->body.push_back(parseStatement(false));
-            }
-            return s;
-        }
-        if (kw == "commit" || kw == "rollback") {
-            auto s = newStmt(kw == "commit" ? StmtKind::Commit : StmtKind::Rollback, start);
-            ++pos_;
-            if (acceptKw("tran") || acceptKw("transaction") || acceptKw("work")) {
-                if (isName(peek())) {
-                    s->name = name();
-                }
-            }
-            return s;
-        }
+        if (kw == "if") return parseIf(start);
+        if (kw == "while") return parseWhile(start);
+        if (kw == "begin") return parseBegin(start);
+        if (kw == "commit" || kw == "rollback") return parseCommit(kw, start);
         if (kw == "save") {
             auto s = newStmt(StmtKind::SaveTran, start);
             ++pos_;
@@ -1168,41 +1020,14 @@ private:
             s->expr = parseExpr();
             return s;
         }
-        if (kw == "return") {
-            auto s = newStmt(StmtKind::Return, start);
-            ++pos_;
-            if (startsExpression()) {
-                // a value is returned only by procedures and functions
-                if (moduleDepth_ == 0) {
-                    Message m = qmError(178);
-                    m.line = static_cast<int>(toks_[start].line);
-                    throw SyntaxError{m};
-                }
-                s->expr = parseExpr();
-            }
-            return s;
-        }
+        if (kw == "return") return parseReturn(start);
         if (kw == "break" || kw == "continue") {
             if (whileDepth_ == 0) compileError(kw == "break" ? 135 : 136, {}, start);
             ++pos_;
             return newStmt(kw == "break" ? StmtKind::Break : StmtKind::Continue, start);
         }
-        if (kw == "goto") {
-            auto s = newStmt(StmtKind::Goto, start);
-            ++pos_;
-            std::string spelled = anyName();
-            s->name = lex::lower(spelled);
-            gotos_.emplace_back(spelled, start);
-            return s;
-        }
-        if (isName(t) && isOp(":", 1)) {  // label:
-            auto s = newStmt(StmtKind::Label, start);
-            std::string spelled = name();
-            s->name = lex::lower(spelled);
-            ++pos_;
-            if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
-            return s;
-        }
+        if (kw == "goto") return parseGoto(start);
+        if (isName(t) && isOp(":", 1)) return parseLabel(start);
         if (kw == "use") {
             auto s = newStmt(StmtKind::Use, start);
             ++pos_;
@@ -1216,22 +1041,218 @@ private:
             s->target = qualifiedName();
             return s;
         }
-        if (kw == "raiserror") {
-            auto s = newStmt(StmtKind::Raiserror, start);
-            ++pos_;
-            expectOp("(");
-            do {
-                s->args.emplace_back();
-                s->args.back().value = parseExpr();
-            } while (acceptOp(","));
-            expectOp(")");
-            if (acceptKw("with")) {
-                do { anyName(); } while (acceptOp(","));
-            }
-            return s;
-        }
+        if (kw == "raiserror") return parseRaiserror(start);
         if (firstInBatch && !lex::isReserved(kw)) return parseExecBody(start);
         fail();
+    }
+
+    // Statements up to END (then END TRY / END CATCH when a word is given), past it.
+    void statementsUntil(std::vector<StmtPtr>& body, std::string_view word) {
+        while (true) {
+            while (isOp(";")) ++pos_;
+            if (word.empty() ? acceptKw("end") : isKw("end") && isKw(word, 1)) break;
+            if (peek().kind == Tok::End) fail();
+            body.push_back(parseStatement(false));
+        }
+        if (!word.empty()) pos_ += 2;
+    }
+
+    // WITH common tables SELECT ...
+    StmtPtr parseWith(std::size_t start) {
+        ++pos_;
+        std::vector<CommonTable> ctes;
+        do {
+            CommonTable c;
+            c.name = name();
+            if (acceptOp("(")) {
+                do {
+                    c.columns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expectKw("as");
+            expectOp("(");
+            c.select = parseSelect();
+            expectOp(")");
+            ctes.push_back(std::move(c));
+        } while (acceptOp(","));
+        if (!isKw("select")) fail();
+        auto s = newStmt(StmtKind::Select, start);
+        s->select = parseSelect();
+        s->select->with = std::move(ctes);
+        parseQueryOptions(*s->select);
+        return s;
+    }
+
+    StmtPtr parseThrow(std::size_t start) {
+        auto s = newStmt(StmtKind::Throw, start);
+        ++pos_;
+        if (startsExpression()) {
+            for (int i = 0; i < 3; ++i) {
+                if (i) expectOp(",");
+                s->args.emplace_back();
+                s->args.back().value = parseExpr();
+            }
+        }
+        return s;
+    }
+
+    // OPEN / CLOSE / DEALLOCATE cursor
+    StmtPtr parseCursorState(const std::string& kw, std::size_t start) {
+        auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
+                                                                             : StmtKind::DeallocateCursor, start);
+        ++pos_;
+        acceptKw("global");
+        s->name = lex::lower(anyName());
+        return s;
+    }
+
+    StmtPtr parseFetch(std::size_t start) {
+        auto s = newStmt(StmtKind::FetchCursor, start);
+        ++pos_;
+        if (acceptKw("next") || acceptKw("prior") || acceptKw("first") || acceptKw("last")) {
+            s->on = lex::iequals(text(toks_[pos_ - 1]), "next");
+            if (!s->on) fail();
+        }
+        acceptKw("from");
+        acceptKw("global");
+        s->name = lex::lower(anyName());
+        if (acceptKw("into")) {
+            do {
+                SetItem it;
+                it.variable = variableName();
+                s->sets.push_back(std::move(it));
+            } while (acceptOp(","));
+        }
+        return s;
+    }
+
+    StmtPtr parseAlter(bool firstInBatch, std::size_t start) {
+        if (isKw("table", 1)) {
+            pos_ += 2;
+            batch_->cacheable = false;
+            return parseAlterTable(start);
+        }
+        // ALTER PROCEDURE / VIEW / TRIGGER / FUNCTION: a new definition for an existing module
+        auto s = parseCreate(firstInBatch);
+        s->replace = Replace::Alter;
+        return s;
+    }
+
+    StmtPtr parseExec(std::size_t start) {
+        ++pos_;
+        if (isOp("(")) {
+            auto s = newStmt(StmtKind::ExecString, start);
+            ++pos_;
+            s->expr = parseExpr();
+            expectOp(")");
+            return s;
+        }
+        return parseExecBody(start);
+    }
+
+    StmtPtr parseIf(std::size_t start) {
+        auto s = newStmt(StmtKind::If, start);
+        ++pos_;
+        s->expr = parseExpr();
+        s->thenStmt = parseStatement(false);
+        while (isOp(";")) ++pos_;
+        if (acceptKw("else")) s->elseStmt = parseStatement(false);
+        return s;
+    }
+
+    StmtPtr parseWhile(std::size_t start) {
+        auto s = newStmt(StmtKind::While, start);
+        ++pos_;
+        s->expr = parseExpr();
+        ++whileDepth_;
+        s->thenStmt = parseStatement(false);
+        --whileDepth_;
+        return s;
+    }
+
+    // BEGIN TRAN, BEGIN TRY ... END CATCH, BEGIN ... END
+    StmtPtr parseBegin(std::size_t start) {
+        ++pos_;
+        if (acceptKw("tran") || acceptKw("transaction")) {
+            auto s = newStmt(StmtKind::BeginTran, start);
+            if (isName(peek()) && !isKw("with")) ++pos_;
+            return s;
+        }
+        if (isKw("try")) {
+            ++pos_;
+            auto s = newStmt(StmtKind::TryCatch, start);
+            statementsUntil(s->body, "try");
+            while (isOp(";")) ++pos_;
+            expectKw("begin");
+            expectKw("catch");
+            statementsUntil(s->catchBody, "catch");
+            return s;
+        }
+        if (isKw("catch")) fail();
+        auto s = newStmt(StmtKind::Block, start);
+        statementsUntil(s->body, "");
+        return s;
+    }
+
+    StmtPtr parseCommit(const std::string& kw, std::size_t start) {
+        auto s = newStmt(kw == "commit" ? StmtKind::Commit : StmtKind::Rollback, start);
+        ++pos_;
+        if (acceptKw("tran") || acceptKw("transaction") || acceptKw("work")) {
+            if (isName(peek())) {
+                s->name = name();
+            }
+        }
+        return s;
+    }
+
+    StmtPtr parseReturn(std::size_t start) {
+        auto s = newStmt(StmtKind::Return, start);
+        ++pos_;
+        if (startsExpression()) {
+            // a value is returned only by procedures and functions
+            if (moduleDepth_ == 0) {
+                Message m = qmError(178);
+                m.line = static_cast<int>(toks_[start].line);
+                throw SyntaxError{m};
+            }
+            s->expr = parseExpr();
+        }
+        return s;
+    }
+
+    StmtPtr parseGoto(std::size_t start) {
+        auto s = newStmt(StmtKind::Goto, start);
+        ++pos_;
+        std::string spelled = anyName();
+        s->name = lex::lower(spelled);
+        gotos_.emplace_back(spelled, start);
+        return s;
+    }
+
+    // label:
+    StmtPtr parseLabel(std::size_t start) {
+        auto s = newStmt(StmtKind::Label, start);
+        std::string spelled = name();
+        s->name = lex::lower(spelled);
+        ++pos_;
+        if (!labels_.insert(s->name).second) compileError(132, {spelled}, start);
+        return s;
+    }
+
+    StmtPtr parseRaiserror(std::size_t start) {
+        auto s = newStmt(StmtKind::Raiserror, start);
+        ++pos_;
+        expectOp("(");
+        do {
+            s->args.emplace_back();
+            s->args.back().value = parseExpr();
+        } while (acceptOp(","));
+        expectOp(")");
+        if (acceptKw("with")) {
+            do { anyName(); } while (acceptOp(","));
+        }
+        return s;
     }
 
     bool startsExpression() const {

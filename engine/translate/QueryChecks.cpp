@@ -2,7 +2,7 @@
 // names of a derived table's or view's columns, ORDER BY where it has no
 // meaning, ORDER BY under DISTINCT, and the paging clauses.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 

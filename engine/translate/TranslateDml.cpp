@@ -1,7 +1,7 @@
 // Entry points of the translator: queries, scalar expressions and data changes
 // (INSERT, UPDATE, DELETE on tables and through views).
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Parser.h"
 #include "engine/lex/Lexer.h"
@@ -401,6 +401,21 @@ struct DmlScope {
     std::string targetAlias = "q0";
 };
 
+// The table (or view) an UPDATE or DELETE changes: its target, or, for
+// UPDATE alias ... FROM table alias, the table the alias names.
+static Target changedTarget(Translator::Impl& impl, const ast::Stmt& s, const std::vector<std::string>* columns,
+                            std::vector<int>* baseIdx) {
+    if (const ast::TableRef* r = findAliased(s.from, s.target.back())) {
+        if (catalog::Object* obj = impl.env.catalog->find(r->parts.back())) {
+            ast::Stmt fake;
+            fake.target = {obj->name};
+            fake.line = s.line;
+            return resolveTarget(impl, fake, columns, baseIdx);
+        }
+    }
+    return resolveTarget(impl, s, columns, baseIdx);
+}
+
 static void buildDmlScope(Translator::Impl& impl, const ast::Stmt& s, Target& target, DmlScope& ds) {
     catalog::Object& table = *target.table;
     // Does the target name an occurrence in FROM?
@@ -444,18 +459,83 @@ static void buildDmlScope(Translator::Impl& impl, const ast::Stmt& s, Target& ta
         ds.rowidJoin = quoteIdent(ds.targetAlias) + ".rowid = " + quoteIdent(self.sqlAlias) + ".qm_rowid";
     } else {
         self.sqlAlias = ds.targetAlias;
-        for (const auto& c : table.columns) {
-            SourceCol sc;
-            sc.name = c.name;
-            sc.sqlName = c.name;
-            sc.type = c.type;
-            sc.nullable = c.nullable;
-            sc.baseTable = table.name;
-            sc.baseColumn = c.name;
-            self.cols.push_back(std::move(sc));
-        }
+        self.cols = tableColumns(table);
     }
     ds.scope.sources.insert(ds.scope.sources.begin(), std::move(self));
+}
+
+// The SET list of an UPDATE; finalSql[i] is the new value of column i, empty where it keeps its own.
+static std::string updateSetSql(Translator::Impl& impl, const ast::Stmt& s, const catalog::Object& table,
+                                const std::vector<const ast::SetItem*>& colSets, const std::vector<int>& baseIdx,
+                                DmlScope& ds, std::vector<std::string>& finalSql) {
+    std::string set;
+    finalSql.assign(table.columns.size(), {});
+    if (colSets.empty()) {
+        // only variables are assigned: the rows are still updated (counted, triggers fire)
+        for (const auto& c : table.columns)
+            if (!c.identity) {
+                set = quoteIdent(c.name) + " = " + quoteIdent(c.name);
+                break;
+            }
+        if (set.empty()) set = quoteIdent(table.columns.front().name) + " = " + quoteIdent(table.columns.front().name);
+    }
+    for (std::size_t i = 0; i < colSets.size(); ++i) {
+        const ast::SetItem& item = *colSets[i];
+        const catalog::Column& c = table.columns[baseIdx[i]];
+        if (c.identity) impl.error(8102, {c.name}, s.line);
+        if (i) set += ", ";
+        if (item.value->kind == ExprKind::Default) {
+            finalSql[baseIdx[i]] = defaultValueSql(impl.env, table, c, s.line);
+        } else {
+            Typed v = impl.expr(*item.value, ds.scope);
+            finalSql[baseIdx[i]] = impl.convertTo(v, c.type, ConversionContext::Column, item.value->line).sql;
+        }
+        set += quoteIdent(c.name) + " = " + finalSql[baseIdx[i]];
+    }
+    return set;
+}
+
+// ", from WHERE where" after a FROM's first table.
+static std::string fromWhere(const std::string& from, const std::string& where) {
+    return (from.empty() ? std::string() : ", " + from) + (where.empty() ? std::string() : " WHERE " + where);
+}
+
+// UPDATE ... SET @v = expr: a select over the rows to change, before the change, that
+// gives the variables their values row after row (a variable read in its own expression
+// sees the previous row's value).
+static void variableAssignments(Translator::Impl& vi, const ast::Stmt& s, Target& target, const std::string& head,
+                                const std::vector<int>& baseIdx, Query& q) {
+    const catalog::Object& table = *target.table;
+    DmlScope vs;
+    buildDmlScope(vi, s, target, vs);
+    std::set<std::string> assigned;
+    for (const auto& item : s.sets)
+        if (!item.variable.empty()) assigned.insert(item.variable);
+    for (const auto& item : s.sets)
+        if (!item.variable.empty()) collectVariables(*item.value, assigned, vi.liveVars);
+    std::string list;
+    for (std::size_t i = 0, k = 0; i < s.sets.size(); ++i) {
+        const ast::SetItem& item = s.sets[i];
+        if (!item.column.empty()) ++k;
+        if (item.variable.empty()) continue;
+        Typed v = vi.expr(*item.value, vs.scope);
+        if (!item.column.empty())  // the column's new value
+            v = vi.convertTo(v, table.columns[baseIdx[k - 1]].type, ConversionContext::Column, item.value->line);
+        if (!list.empty()) list += ", ";
+        list += v.sql;
+        ResultColumn rc;
+        rc.type = v.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : v.type;
+        q.columns.push_back(rc);
+        q.assignVars.push_back(item.variable);
+    }
+    std::string vwhere;
+    if (!vs.rowidJoin.empty()) vwhere = vs.rowidJoin;
+    if (s.where) {
+        std::string w = vi.expr(*s.where, vs.scope).sql;
+        vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
+    }
+    q.sql = "SELECT " + list + " FROM " + head + fromWhere(vs.from, vwhere);
+    if (s.top) q.sql += " LIMIT tsql_top(" + vi.expr(*s.top, vs.scope).sql + ")";
 }
 
 DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
@@ -474,56 +554,14 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         cols.push_back(set.column.back());
     }
     // SET names columns of the target (or of the view's one base table)
-    Target target;
     std::vector<int> baseIdx;
-    {
-        catalog::Object* obj = env_.catalog->find(s.target.back());
-        bool targetInFrom = false;
-        if (const ast::TableRef* r = findAliased(s.from, s.target.back())) {
-            // UPDATE alias SET ... FROM table alias
-            obj = env_.catalog->find(r->parts.back());
-            targetInFrom = true;
-        }
-        if (targetInFrom && obj) {
-            ast::Stmt fake;
-            fake.target = {obj->name};
-            fake.line = s.line;
-            target = resolveTarget(impl, fake, &cols, &baseIdx);
-        } else {
-            target = resolveTarget(impl, s, &cols, &baseIdx);
-        }
-    }
+    Target target = changedTarget(impl, s, &cols, &baseIdx);
     catalog::Object& table = *target.table;
     plan.table = &table;
     DmlScope ds;
     buildDmlScope(impl, s, target, ds);
-    std::string set;
-    std::vector<std::string> finalSql(table.columns.size());
-    if (colSets.empty()) {
-        // only variables are assigned: the rows are still updated (counted, triggers fire)
-        for (const auto& c : table.columns)
-            if (!c.identity) {
-                set = quoteIdent(c.name) + " = " + quoteIdent(c.name);
-                break;
-            }
-        if (set.empty()) set = quoteIdent(table.columns.front().name) + " = " + quoteIdent(table.columns.front().name);
-    }
-    for (std::size_t i = 0; i < colSets.size(); ++i) {
-        const ast::SetItem& item = *colSets[i];
-        const catalog::Column& c = table.columns[baseIdx[i]];
-        if (c.identity) impl.error(8102, {c.name}, s.line);
-        if (item.value->kind == ExprKind::Default) {
-            if (i) set += ", ";
-            finalSql[baseIdx[i]] = defaultValueSql(env_, table, c, s.line);
-            set += quoteIdent(c.name) + " = " + finalSql[baseIdx[i]];
-            continue;
-        }
-        Typed v = impl.expr(*item.value, ds.scope);
-        v = impl.convertTo(v, c.type, ConversionContext::Column, item.value->line);
-        if (i) set += ", ";
-        set += quoteIdent(c.name) + " = " + v.sql;
-        finalSql[baseIdx[i]] = v.sql;
-    }
+    std::vector<std::string> finalSql;
+    std::string set = updateSetSql(impl, s, table, colSets, baseIdx, ds, finalSql);
     std::string where;
     if (!ds.rowidJoin.empty()) where = ds.rowidJoin;
     if (s.where) {
@@ -534,9 +572,7 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     if (s.top) {
         // TOP (n): the first n rows by rowid, chosen once (the old rows captured for
         // triggers are the same; SQLite takes no LIMIT beside RETURNING)
-        std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + head;
-        if (!ds.from.empty()) sub += ", " + ds.from;
-        if (!where.empty()) sub += " WHERE " + where;
+        std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + head + fromWhere(ds.from, where);
         sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
         std::string in = quoteIdent(ds.targetAlias) + ".rowid IN (" + sub + ")";
         where = where.empty() ? in : where + " AND " + in;
@@ -553,59 +589,20 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
                                               : finalSql[i]) +
                   " AS qm_v" + std::to_string(i);
         }
-        st += " FROM " + head;
-        if (!ds.from.empty()) st += ", " + ds.from;
-        if (!where.empty()) st += " WHERE " + where;
-        plan.stage.sql = st + " GROUP BY " + quoteIdent(ds.targetAlias) + ".rowid";
+        plan.stage.sql = st + " FROM " + head + fromWhere(ds.from, where) + " GROUP BY " +
+                         quoteIdent(ds.targetAlias) + ".rowid";
     }
     if (capture) {
         plan.main.sql += returningList(table);
         std::string cap = "SELECT DISTINCT ";
         for (const auto& c : table.columns) cap += quoteIdent(ds.targetAlias) + "." + quoteIdent(c.name) + ", ";
-        cap += quoteIdent(ds.targetAlias) + ".rowid FROM " + head;
-        if (!ds.from.empty()) cap += ", " + ds.from;
-        if (!where.empty()) cap += " WHERE " + where;
-        plan.captureOld.sql = cap;
+        plan.captureOld.sql = cap + quoteIdent(ds.targetAlias) + ".rowid FROM " + head + fromWhere(ds.from, where);
         plan.captureOld.params = plan.main.params;
     }
     if (!plan.stage.sql.empty()) plan.stage.params = plan.main.params;
     if (assignsVariables) {
-        // the variables take their values from the rows before the change, row after row
-        // (a variable read in its own expression sees the previous row's value)
         Impl vi(env_, plan.variables.params);
-        DmlScope vs;
-        buildDmlScope(vi, s, target, vs);
-        std::set<std::string> assigned;
-        for (const auto& item : s.sets)
-            if (!item.variable.empty()) assigned.insert(item.variable);
-        for (const auto& item : s.sets)
-            if (!item.variable.empty()) collectVariables(*item.value, assigned, vi.liveVars);
-        std::string list;
-        for (std::size_t i = 0, k = 0; i < s.sets.size(); ++i) {
-            const ast::SetItem& item = s.sets[i];
-            if (!item.column.empty()) ++k;
-            if (item.variable.empty()) continue;
-            Typed v = vi.expr(*item.value, vs.scope);
-            if (!item.column.empty())  // the column's new value
-                v = vi.convertTo(v, table.columns[baseIdx[k - 1]].type, ConversionContext::Column, item.value->line);
-            if (!list.empty()) list += ", ";
-            list += v.sql;
-            ResultColumn rc;
-            rc.type = v.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : v.type;
-            plan.variables.columns.push_back(rc);
-            plan.variables.assignVars.push_back(item.variable);
-        }
-        std::string vwhere;
-        if (!vs.rowidJoin.empty()) vwhere = vs.rowidJoin;
-        if (s.where) {
-            std::string w = vi.expr(*s.where, vs.scope).sql;
-            vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
-        }
-        std::string& vsql = plan.variables.sql;
-        vsql = "SELECT " + list + " FROM " + head;
-        if (!vs.from.empty()) vsql += ", " + vs.from;
-        if (!vwhere.empty()) vsql += " WHERE " + vwhere;
-        if (s.top) vsql += " LIMIT tsql_top(" + vi.expr(*s.top, vs.scope).sql + ")";
+        variableAssignments(vi, s, target, head, baseIdx, plan.variables);
     }
     checkOptionOf(env_, target, plan);
     return plan;
@@ -700,23 +697,7 @@ DmlPlan Translator::remove(const ast::Stmt& s, bool capture) {
     plan.action = 'D';
     plan.capture = capture;
     Impl impl(env_, plan.main.params);
-    Target target;
-    {
-        catalog::Object* obj = env_.catalog->find(s.target.back());
-        bool targetInFrom = false;
-        if (const ast::TableRef* r = findAliased(s.from, s.target.back())) {
-            obj = env_.catalog->find(r->parts.back());
-            targetInFrom = true;
-        }
-        if (targetInFrom && obj) {
-            ast::Stmt fake;
-            fake.target = {obj->name};
-            fake.line = s.line;
-            target = resolveTarget(impl, fake, nullptr, nullptr);
-        } else {
-            target = resolveTarget(impl, s, nullptr, nullptr);
-        }
-    }
+    Target target = changedTarget(impl, s, nullptr, nullptr);
     catalog::Object& table = *target.table;
     plan.table = &table;
     if (target.view) {
@@ -773,16 +754,7 @@ Source targetSource(Translator::Impl& impl, const ast::Stmt& s, const catalog::O
         impl.viewSql(*const_cast<catalog::Object*>(&target), vsql, src.cols, {});
         fromSql = "(" + vsql + ") AS " + quoteIdent(src.sqlAlias);
     } else {
-        for (const auto& c : target.columns) {
-            SourceCol sc;
-            sc.name = c.name;
-            sc.sqlName = c.name;
-            sc.type = c.type;
-            sc.nullable = c.nullable;
-            sc.baseTable = target.name;
-            sc.baseColumn = c.name;
-            src.cols.push_back(sc);
-        }
+        src.cols = tableColumns(target);
         fromSql = quoteIdent(target.name) + " AS " + quoteIdent(src.sqlAlias);
     }
     return src;

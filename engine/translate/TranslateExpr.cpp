@@ -1,6 +1,6 @@
 // Expressions: typing, implicit conversions, operators and built-in functions.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -296,6 +296,15 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
         Typed& n = l.type.isDateTime() ? r : l;
         if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, line);
         t.type = d.type;
+        if (d.type.id == TypeId::DateTime && !n.type.isInteger()) {
+            // datetime arithmetic in days since 1900-01-01, fractions of a day included:
+            // a - b of two datetimes is 1900-01-01 plus the difference
+            auto days = [](const Typed& x) {
+                return x.type.isDateTime() ? "(julianday(" + x.sql + ") - 2415020.5)" : "(" + x.sql + ")";
+            };
+            t.sql = "tsql_dateadd('day',0,(" + days(l) + " " + op + " " + days(r) + "))";
+            return t;
+        }
         t.sql = "tsql_dateadd('day'," + (op == "-" ? "-(" + n.sql + ")" : n.sql) + "," + d.sql + ")";
         return t;
     }
@@ -458,6 +467,255 @@ Typed Translator::Impl::logicChain(const Expr& top, Scope& scope) {
     return t;
 }
 
+Typed Translator::Impl::variable(const Expr& e) {
+    const SqlType* ty = env.variableType ? env.variableType(e.op) : nullptr;
+    if (!ty) error(137, {e.op}, e.line);
+    if (liveVars.count(e.op)) {
+        Typed t;
+        t.sql = "qm_var('" + e.op + "')";
+        t.type = *ty;
+        return t;
+    }
+    ParamRef p;
+    p.kind = ParamKind::Variable;
+    p.name = e.op;
+    p.line = e.line;
+    Typed t;
+    t.param = addParam(p);
+    t.sql = paramSql(t.param);
+    t.type = *ty;
+    return t;
+}
+
+Typed Translator::Impl::globalVar(const Expr& e) {
+    ParamRef p;
+    p.kind = ParamKind::GlobalVar;
+    p.name = e.op;
+    Typed t;
+    t.param = addParam(p);
+    t.sql = paramSql(t.param);
+    if (e.op == "@@version" || e.op == "@@servername" || e.op == "@@language" || e.op == "@@servicename")
+        t.type = SqlType{TypeId::NVarChar, 128};
+    else if (e.op == "@@identity")
+        t.type = SqlType{TypeId::Numeric, 0, 38, 0};
+    else
+        t.type = SqlType{TypeId::Int};
+    return t;
+}
+
+Typed Translator::Impl::collate(const Expr& e, Scope& scope) {
+    // Windows and SQL collations: _CS_ and _BIN are case- (and accent-) sensitive
+    Typed a = expr(*e.args[0], scope);
+    std::string name = lex::lower(e.op);
+    bool known = name == "database_default" || name.ends_with("_bin") || name.ends_with("_bin2") ||
+                 name.find("_ci_") != std::string::npos || name.find("_cs_") != std::string::npos ||
+                 name.ends_with("_ci") || name.ends_with("_cs");
+    if (!known) error(448, {e.op}, e.line);
+    if (!a.type.isCharacter() && !a.isNull && a.type.id != TypeId::Unknown)
+        error(447, {typeText(a.type)}, e.line);
+    bool sensitive = name.find("_cs") != std::string::npos || name.find("_bin") != std::string::npos;
+    a.sql = "(" + a.sql + " COLLATE " + (sensitive ? "TSQL_CS" : "TSQL_CI") + ")";
+    a.collated = true;
+    a.param = -1;
+    return a;
+}
+
+Typed Translator::Impl::like(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    Typed p = expr(*e.args[1], scope);
+    std::string esc = e.args.size() > 2 ? expr(*e.args[2], scope).sql : "NULL";
+    bool unicode = v.type.isUnicode() || p.type.isUnicode();
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    t.aggregate = v.aggregate;
+    t.sql = std::string("(") + (e.negated ? "NOT " : "") + "tsql_like(" + v.sql + "," + p.sql + "," + esc + "," +
+            (unicode ? "1" : "0") + "))";
+    return t;
+}
+
+Typed Translator::Impl::between(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    Typed lo = expr(*e.args[1], scope);
+    Typed hi = expr(*e.args[2], scope);
+    Typed a = compare(e.negated ? "<" : ">=", v, lo, e.line);
+    Typed b = compare(e.negated ? ">" : "<=", v, hi, e.line);
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    t.sql = "(" + a.sql + (e.negated ? " OR " : " AND ") + b.sql + ")";
+    return t;
+}
+
+Typed Translator::Impl::inList(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    std::string items;
+    bool allChar = v.type.isCharacter();
+    for (std::size_t i = 1; i < e.args.size(); ++i) {
+        Typed it = expr(*e.args[i], scope);
+        if (it.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown)
+            it = convertTo(it, v.type, ConversionContext::Implicit, e.line);
+        else if (v.type.isCharacter() && !it.type.isCharacter() && !it.isNull)
+            allChar = false;
+        if (i > 1) items += ",";
+        items += it.sql;
+    }
+    std::string lhs = v.sql;
+    if (v.type.isCharacter() && allChar && !v.isColumn) lhs = "(" + lhs + " COLLATE TSQL_CI)";
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    t.aggregate = v.aggregate;
+    t.sql = "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + items + "))";
+    return t;
+}
+
+// The subquery of e, which must give one column (else 116).
+std::string Translator::Impl::oneColumnSubquery(const Expr& e, Scope& scope, std::vector<OutCol>& cols) {
+    std::string sub = subquerySql(*e.select, scope, &cols);
+    if (cols.size() != 1) error(116, {}, e.line);
+    return sub;
+}
+
+Typed Translator::Impl::inSelect(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    std::vector<OutCol> cols;
+    std::string sub = oneColumnSubquery(e, scope, cols);
+    std::string lhs = v.sql;
+    if (!cols.empty() && cols[0].value.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown) {
+        Typed inner;
+        inner.sql = "s." + quoteIdent(cols[0].sqlName);
+        inner.type = cols[0].value.type;
+        sub = "SELECT " + convertTo(inner, v.type,
+                                    ConversionContext::Implicit, e.line).sql +
+              " FROM (" + sub + ") AS s";
+    } else if (v.type.isCharacter() && !cols.empty() && !cols[0].value.type.isCharacter() &&
+               cols[0].value.type.id != TypeId::Unknown) {
+        v = convertTo(v, cols[0].value.type, ConversionContext::Implicit, e.line);
+        lhs = v.sql;
+    } else if (v.type.isCharacter() && !v.isColumn) {
+        lhs = "(" + lhs + " COLLATE TSQL_CI)";
+    }
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    t.sql = "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + sub + "))";
+    return t;
+}
+
+Typed Translator::Impl::quantified(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    std::vector<OutCol> cols;
+    std::string sub = oneColumnSubquery(e, scope, cols);
+    Typed item;
+    item.sql = "qm_q." + quoteIdent(cols[0].sqlName);
+    item.type = cols[0].value.type;
+    Typed c = compare(e.op, v, item, e.line);
+    Typed t;
+    t.type = SqlType{TypeId::Bit};
+    if (e.star)  // ALL: no row where the comparison is not true
+        t.sql = "(NOT EXISTS (SELECT 1 FROM (" + sub + ") AS qm_q WHERE NOT " + c.sql + " OR " + item.sql +
+                " IS NULL OR " + v.sql + " IS NULL))";
+    else
+        t.sql = "(EXISTS (SELECT 1 FROM (" + sub + ") AS qm_q WHERE " + c.sql + "))";
+    return t;
+}
+
+Typed Translator::Impl::scalarSubquery(const Expr& e, Scope& scope) {
+    std::vector<OutCol> cols;
+    const ast::Select& s = *e.select;
+    std::string sub = oneColumnSubquery(e, scope, cols);
+    Typed t;
+    t.type = cols[0].value.type;
+    if (t.type.id == TypeId::Unknown) t.type = SqlType{TypeId::Int};
+    // More than one row is error 512, as on the server; an aggregate without
+    // GROUP BY always gives exactly one.
+    bool single = s.groupBy.empty() && !s.setNext && cols[0].value.aggregate && !s.distinct;
+    if (single) {
+        t.sql = "(" + sub + ")";
+    } else {
+        t.sql = "(SELECT qm_one(s." + quoteIdent(cols[0].sqlName) + ") FROM (" + sub + ") AS s)";
+    }
+    t.baseTable = cols[0].value.baseTable;
+    return t;
+}
+
+Typed Translator::Impl::cast(const Expr& e, Scope& scope) {
+    Typed v = expr(*e.args[0], scope);
+    int style = -1;
+    if (e.args.size() > 1) {
+        if (e.args[1]->kind != ExprKind::Literal || !literals || e.args[1]->slot < 0)
+            error(102, {"CONVERT"}, e.line);
+        const Value& sv = literals->values[e.args[1]->slot];
+        style = sv.kind == ValueKind::Integer ? static_cast<int>(sv.integer) : 0;
+    }
+    if (v.isNull) {
+        Typed t;
+        t.sql = "NULL";
+        t.type = e.type;
+        return t;
+    }
+    bool agg = v.aggregate;
+    if (e.op.rfind("try_", 0) == 0) {
+        Typed t;
+        t.type = e.type;
+        t.aggregate = agg;
+        t.sql = "qm_try_convert(" + v.sql + ",'" + typeText(e.type) + "','" + typeText(v.type) + "'," +
+                std::to_string(style) + ")";
+        return t;
+    }
+    Typed t = convertTo(v, e.type, ConversionContext::Cast, e.line, style);
+    if (!needsConversion(v.type, e.type, ConversionContext::Cast) && style < 0) t.type = e.type;
+    t.isColumn = false;
+    t.aggregate = agg;
+    return t;
+}
+
+Typed Translator::Impl::caseExpr(const Expr& e, Scope& scope) {
+    std::size_t i = 0;
+    Typed operand;
+    if (e.hasOperand) {
+        operand = expr(*e.args[0], scope);
+        i = 1;
+    }
+    SqlType type;
+    bool agg = operand.aggregate;
+    std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+    std::vector<std::string> whens;
+    std::vector<Typed> results;
+    for (; i + 1 < end; i += 2) {
+        Typed w = expr(*e.args[i], scope);
+        if (e.hasOperand) {
+            if (w.type.isCharacter() && !operand.type.isCharacter() && operand.type.id != TypeId::Unknown)
+                w = convertTo(w, operand.type, ConversionContext::Implicit, e.line);
+            if (w.type.isCharacter() && operand.type.isCharacter() && !operand.isColumn && !w.isColumn)
+                w.sql += " COLLATE TSQL_CI";
+        }
+        Typed th = expr(*e.args[i + 1], scope);
+        agg = agg || w.aggregate || th.aggregate;
+        if (!th.isNull) type = higherOf(type, th.type);
+        whens.push_back(w.sql);
+        results.push_back(th);
+    }
+    if (e.hasElse) {
+        Typed el = expr(*e.args.back(), scope);
+        agg = agg || el.aggregate;
+        if (!el.isNull) type = higherOf(type, el.type);
+        results.push_back(el);
+    }
+    // every result takes the CASE's type (a text where a number wins is converted: 245 when it is
+    // none), when that branch is taken
+    for (auto& r : results)
+        if (!r.isNull && r.type.isCharacter() != type.isCharacter() && type.id != TypeId::Unknown)
+            r = convertWhenTaken(r, type, e.line);
+    std::string sql = "(CASE";
+    if (e.hasOperand) sql += " " + operand.sql;
+    for (std::size_t k = 0; k < whens.size(); ++k) sql += " WHEN " + whens[k] + " THEN " + results[k].sql;
+    if (e.hasElse) sql += " ELSE " + results.back().sql;
+    sql += " END)";
+    Typed t;
+    t.sql = sql;
+    t.type = type;
+    t.aggregate = agg;
+    return t;
+}
+
 Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
     switch (e.kind) {
     case ExprKind::Literal:
@@ -472,40 +730,10 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
         error(102, {"DEFAULT"}, e.line);
     case ExprKind::Column:
         return column(e, scope);
-    case ExprKind::Variable: {
-        const SqlType* ty = env.variableType ? env.variableType(e.op) : nullptr;
-        if (!ty) error(137, {e.op}, e.line);
-        if (liveVars.count(e.op)) {
-            Typed t;
-            t.sql = "qm_var('" + e.op + "')";
-            t.type = *ty;
-            return t;
-        }
-        ParamRef p;
-        p.kind = ParamKind::Variable;
-        p.name = e.op;
-        p.line = e.line;
-        Typed t;
-        t.param = addParam(p);
-        t.sql = paramSql(t.param);
-        t.type = *ty;
-        return t;
-    }
-    case ExprKind::GlobalVar: {
-        ParamRef p;
-        p.kind = ParamKind::GlobalVar;
-        p.name = e.op;
-        Typed t;
-        t.param = addParam(p);
-        t.sql = paramSql(t.param);
-        if (e.op == "@@version" || e.op == "@@servername" || e.op == "@@language" || e.op == "@@servicename")
-            t.type = SqlType{TypeId::NVarChar, 128};
-        else if (e.op == "@@identity")
-            t.type = SqlType{TypeId::Numeric, 0, 38, 0};
-        else
-            t.type = SqlType{TypeId::Int};
-        return t;
-    }
+    case ExprKind::Variable:
+        return variable(e);
+    case ExprKind::GlobalVar:
+        return globalVar(e);
     case ExprKind::Unary: {
         Typed a = expr(*e.args[0], scope);
         if (a.type.isCharacter() && e.op != "+") a = convertTo(a, SqlType{TypeId::Int}, ConversionContext::Implicit, e.line);
@@ -522,22 +750,8 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
     case ExprKind::And:
     case ExprKind::Or:
         return logicChain(e, scope);
-    case ExprKind::Collate: {
-        // Windows and SQL collations: _CS_ and _BIN are case- (and accent-) sensitive
-        Typed a = expr(*e.args[0], scope);
-        std::string name = lex::lower(e.op);
-        bool known = name == "database_default" || name.ends_with("_bin") || name.ends_with("_bin2") ||
-                     name.find("_ci_") != std::string::npos || name.find("_cs_") != std::string::npos ||
-                     name.ends_with("_ci") || name.ends_with("_cs");
-        if (!known) error(448, {e.op}, e.line);
-        if (!a.type.isCharacter() && !a.isNull && a.type.id != TypeId::Unknown)
-            error(447, {typeText(a.type)}, e.line);
-        bool sensitive = name.find("_cs") != std::string::npos || name.find("_bin") != std::string::npos;
-        a.sql = "(" + a.sql + " COLLATE " + (sensitive ? "TSQL_CS" : "TSQL_CI") + ")";
-        a.collated = true;
-        a.param = -1;
-        return a;
-    }
+    case ExprKind::Collate:
+        return collate(e, scope);
     case ExprKind::Not: {
         Typed a = expr(*e.args[0], scope);
         a.sql = "(NOT " + a.sql + ")";
@@ -554,198 +768,30 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
         t.sql = "(" + a.sql + (e.negated ? " IS NOT NULL)" : " IS NULL)");
         return t;
     }
-    case ExprKind::Like: {
-        Typed v = expr(*e.args[0], scope);
-        Typed p = expr(*e.args[1], scope);
-        std::string esc = e.args.size() > 2 ? expr(*e.args[2], scope).sql : "NULL";
-        bool unicode = v.type.isUnicode() || p.type.isUnicode();
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        t.aggregate = v.aggregate;
-        t.sql = std::string("(") + (e.negated ? "NOT " : "") + "tsql_like(" + v.sql + "," + p.sql + "," + esc + "," +
-                (unicode ? "1" : "0") + "))";
-        return t;
-    }
-    case ExprKind::Between: {
-        Typed v = expr(*e.args[0], scope);
-        Typed lo = expr(*e.args[1], scope);
-        Typed hi = expr(*e.args[2], scope);
-        Typed a = compare(e.negated ? "<" : ">=", v, lo, e.line);
-        Typed b = compare(e.negated ? ">" : "<=", v, hi, e.line);
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        t.sql = "(" + a.sql + (e.negated ? " OR " : " AND ") + b.sql + ")";
-        return t;
-    }
-    case ExprKind::InList: {
-        Typed v = expr(*e.args[0], scope);
-        std::string items;
-        bool allChar = v.type.isCharacter();
-        for (std::size_t i = 1; i < e.args.size(); ++i) {
-            Typed it = expr(*e.args[i], scope);
-            if (it.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown)
-                it = convertTo(it, v.type, ConversionContext::Implicit, e.line);
-            else if (v.type.isCharacter() && !it.type.isCharacter() && !it.isNull)
-                allChar = false;
-            if (i > 1) items += ",";
-            items += it.sql;
-        }
-        std::string lhs = v.sql;
-        if (v.type.isCharacter() && allChar && !v.isColumn) lhs = "(" + lhs + " COLLATE TSQL_CI)";
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        t.aggregate = v.aggregate;
-        t.sql = "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + items + "))";
-        return t;
-    }
-    case ExprKind::InSelect: {
-        Typed v = expr(*e.args[0], scope);
-        std::vector<OutCol> cols;
-        std::string sub = subquerySql(*e.select, scope, &cols);
-        if (cols.size() != 1) error(116, {}, e.line);
-        std::string lhs = v.sql;
-        if (!cols.empty() && cols[0].value.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown) {
-            Typed inner;
-            inner.sql = "s." + quoteIdent(cols[0].sqlName);
-            inner.type = cols[0].value.type;
-            sub = "SELECT " + convertTo(inner, v.type,
-                                        ConversionContext::Implicit, e.line).sql +
-                  " FROM (" + sub + ") AS s";
-        } else if (v.type.isCharacter() && !cols.empty() && !cols[0].value.type.isCharacter() &&
-                   cols[0].value.type.id != TypeId::Unknown) {
-            v = convertTo(v, cols[0].value.type, ConversionContext::Implicit, e.line);
-            lhs = v.sql;
-        } else if (v.type.isCharacter() && !v.isColumn) {
-            lhs = "(" + lhs + " COLLATE TSQL_CI)";
-        }
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        t.sql = "(" + lhs + (e.negated ? " NOT IN (" : " IN (") + sub + "))";
-        return t;
-    }
-    case ExprKind::Quantified: {
-        Typed v = expr(*e.args[0], scope);
-        std::vector<OutCol> cols;
-        std::string sub = subquerySql(*e.select, scope, &cols);
-        if (cols.size() != 1) error(116, {}, e.line);
-        Typed item;
-        item.sql = "qm_q." + quoteIdent(cols[0].sqlName);
-        item.type = cols[0].value.type;
-        Typed c = compare(e.op, v, item, e.line);
-        Typed t;
-        t.type = SqlType{TypeId::Bit};
-        if (e.star)  // ALL: no row where the comparison is not true
-            t.sql = "(NOT EXISTS (SELECT 1 FROM (" + sub + ") AS qm_q WHERE NOT " + c.sql + " OR " + item.sql +
-                    " IS NULL OR " + v.sql + " IS NULL))";
-        else
-            t.sql = "(EXISTS (SELECT 1 FROM (" + sub + ") AS qm_q WHERE " + c.sql + "))";
-        return t;
-    }
+    case ExprKind::Like:
+        return like(e, scope);
+    case ExprKind::Between:
+        return between(e, scope);
+    case ExprKind::InList:
+        return inList(e, scope);
+    case ExprKind::InSelect:
+        return inSelect(e, scope);
+    case ExprKind::Quantified:
+        return quantified(e, scope);
     case ExprKind::Exists: {
         Typed t;
         t.type = SqlType{TypeId::Bit};
         t.sql = "(EXISTS (" + subquerySql(*e.select, scope) + "))";
         return t;
     }
-    case ExprKind::Subquery: {
-        std::vector<OutCol> cols;
-        const ast::Select& s = *e.select;
-        std::string sub = subquerySql(s, scope, &cols);
-        if (cols.size() != 1) error(116, {}, e.line);
-        Typed t;
-        t.type = cols[0].value.type;
-        if (t.type.id == TypeId::Unknown) t.type = SqlType{TypeId::Int};
-        // More than one row is error 512, as on the server; an aggregate without
-        // GROUP BY always gives exactly one.
-        bool single = s.groupBy.empty() && !s.setNext && cols[0].value.aggregate && !s.distinct;
-        if (single) {
-            t.sql = "(" + sub + ")";
-        } else {
-            t.sql = "(SELECT qm_one(s." + quoteIdent(cols[0].sqlName) + ") FROM (" + sub + ") AS s)";
-        }
-        t.baseTable = cols[0].value.baseTable;
-        return t;
-    }
+    case ExprKind::Subquery:
+        return scalarSubquery(e, scope);
     case ExprKind::Call:
         return call(e, scope);
-    case ExprKind::Cast: {
-        Typed v = expr(*e.args[0], scope);
-        int style = -1;
-        if (e.args.size() > 1) {
-            if (e.args[1]->kind != ExprKind::Literal || !literals || e.args[1]->slot < 0)
-                error(102, {"CONVERT"}, e.line);
-            const Value& sv = literals->values[e.args[1]->slot];
-            style = sv.kind == ValueKind::Integer ? static_cast<int>(sv.integer) : 0;
-        }
-        if (v.isNull) {
-            Typed t;
-            t.sql = "NULL";
-            t.type = e.type;
-            return t;
-        }
-        bool agg = v.aggregate;
-        if (e.op.rfind("try_", 0) == 0) {
-            Typed t;
-            t.type = e.type;
-            t.aggregate = agg;
-            t.sql = "qm_try_convert(" + v.sql + ",'" + typeText(e.type) + "','" + typeText(v.type) + "'," +
-                    std::to_string(style) + ")";
-            return t;
-        }
-        Typed t = convertTo(v, e.type, ConversionContext::Cast, e.line, style);
-        if (!needsConversion(v.type, e.type, ConversionContext::Cast) && style < 0) t.type = e.type;
-        t.isColumn = false;
-        t.aggregate = agg;
-        return t;
-    }
-    case ExprKind::Case: {
-        std::size_t i = 0;
-        Typed operand;
-        if (e.hasOperand) {
-            operand = expr(*e.args[0], scope);
-            i = 1;
-        }
-        SqlType type;
-        bool agg = operand.aggregate;
-        std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
-        std::vector<std::string> whens;
-        std::vector<Typed> results;
-        for (; i + 1 < end; i += 2) {
-            Typed w = expr(*e.args[i], scope);
-            if (e.hasOperand) {
-                if (w.type.isCharacter() && !operand.type.isCharacter() && operand.type.id != TypeId::Unknown)
-                    w = convertTo(w, operand.type, ConversionContext::Implicit, e.line);
-                if (w.type.isCharacter() && operand.type.isCharacter() && !operand.isColumn && !w.isColumn)
-                    w.sql += " COLLATE TSQL_CI";
-            }
-            Typed th = expr(*e.args[i + 1], scope);
-            agg = agg || w.aggregate || th.aggregate;
-            if (!th.isNull) type = higherOf(type, th.type);
-            whens.push_back(w.sql);
-            results.push_back(th);
-        }
-        if (e.hasElse) {
-            Typed el = expr(*e.args.back(), scope);
-            agg = agg || el.aggregate;
-            if (!el.isNull) type = higherOf(type, el.type);
-            results.push_back(el);
-        }
-        // every result takes the CASE's type (a text where a number wins is converted: 245 when it is
-        // none), when that branch is taken
-        for (auto& r : results)
-            if (!r.isNull && r.type.isCharacter() != type.isCharacter() && type.id != TypeId::Unknown)
-                r = convertWhenTaken(r, type, e.line);
-        std::string sql = "(CASE";
-        if (e.hasOperand) sql += " " + operand.sql;
-        for (std::size_t k = 0; k < whens.size(); ++k) sql += " WHEN " + whens[k] + " THEN " + results[k].sql;
-        if (e.hasElse) sql += " ELSE " + results.back().sql;
-        sql += " END)";
-        Typed t;
-        t.sql = sql;
-        t.type = type;
-        t.aggregate = agg;
-        return t;
-    }
+    case ExprKind::Cast:
+        return cast(e, scope);
+    case ExprKind::Case:
+        return caseExpr(e, scope);
     }
     error(102, {""}, e.line);
 }

@@ -1,6 +1,6 @@
 // Column references and built-in functions.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -84,489 +84,623 @@ SqlType varcharOf(const SqlType& t) {
     return SqlType{TypeId::VarChar, 8000};
 }
 
+SqlType textOf(const SqlType& t) {
+    return t.isUnicode() ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000};
+}
+
+// How a built-in function is reached.
+enum class Kind : std::uint8_t {
+    Scalar,     // its arguments are translated, then the count is checked
+    DatePart,   // a scalar function whose first argument is a date part word, not a column
+    Aggregate,  // checks its count and translates its arguments itself
+    Window,     // only under OVER (ranking and offset functions)
+};
+
+// The result type, before the translation (which may refine it).
+enum class Result : std::uint8_t {
+    Fixed,          // the entry's type
+    VarcharOf,      // the first argument's text type as a variable-length one; else varchar(8000)
+    TextOf,         // nvarchar(4000) for a Unicode first argument, else varchar(8000)
+    SameText,       // the first argument's type when it is text, else as VarcharOf
+    FloatIfText,    // float for a text first argument, else its type
+    FirstArgument,  // the first argument's type, when there is one
+    Translation,    // set by the translation function
+};
+
+constexpr short kMany = 254;  // the most arguments a function takes: "lo or more"
+
+struct FunctionCall;
+using Translation = void (*)(FunctionCall&);
+
+// One built-in function. `sql` is a template that the translation writes out
+// (see FunctionCall::expand); for an entry with `special` it is whatever that
+// function reads from it.
+struct Builtin {
+    std::string_view name;
+    short lo, hi;  // the argument count; hi == kMany: lo or more (error 189), else lo..hi (174)
+    Kind kind;
+    Result result;
+    SqlType type;
+    std::string_view sql;
+    Translation special = nullptr;
+};
+
+struct FunctionCall {
+    Translator::Impl& tr;
+    const Expr& e;
+    Scope& scope;
+    const Builtin& fn;
+    bool windowed;  // an aggregate under OVER
+    std::vector<Typed> a;
+    Typed t;
+
+    const std::string& name() const { return e.op; }
+    Typed arg(std::size_t i) { return tr.expr(*e.args.at(i), scope); }
+
+    void checkCount() const {
+        auto n = e.args.size();
+        if (fn.hi == kMany) {
+            if (n < static_cast<std::size_t>(fn.lo)) tr.error(189, {name(), std::to_string(fn.lo), "254"}, e.line);
+        } else if (n < static_cast<std::size_t>(fn.lo) || n > static_cast<std::size_t>(fn.hi)) {
+            tr.error(174, {name(), std::to_string(fn.lo)}, e.line);
+        }
+    }
+    Typed asText(const Typed& x) {
+        if (x.type.isCharacter() || x.isNull) return x;
+        return tr.convertTo(x, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
+    }
+    Typed asInt(const Typed& x) {
+        if (x.type.isCharacter()) return tr.convertTo(x, SqlType{TypeId::Int}, ConversionContext::Implicit, e.line);
+        return x;
+    }
+    Typed asDate(const Typed& x) {
+        if (x.type.isDateTime() || x.isNull) return x;
+        return tr.convertTo(x, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
+    }
+    Typed asFloat(const Typed& x) {
+        if (!x.type.isCharacter()) return x;
+        return tr.convertTo(x, SqlType{TypeId::Float}, ConversionContext::Implicit, e.line);
+    }
+    std::string list() const {
+        std::string s;
+        for (std::size_t i = 0; i < a.size(); ++i) s += (i ? "," : "") + a[i].sql;
+        return s;
+    }
+    // The date part word of DATEPART/DATENAME/DATEADD/DATEDIFF, lower case.
+    std::string datePart() const {
+        if (e.args[0]->kind != ExprKind::Column) tr.error(155, {fn.name == "datename" ? "datepart" : fn.name}, e.line);
+        return lex::lower(e.args[0]->parts.back());
+    }
+
+    void setResultType();
+    std::string expand(std::string_view tpl);
+    std::string placeholder(char how, std::size_t i);
+};
+
+void FunctionCall::setResultType() {
+    switch (fn.result) {
+    case Result::Fixed: t.type = fn.type; break;
+    case Result::VarcharOf: t.type = varcharOf(a.at(0).type); break;
+    case Result::TextOf: t.type = textOf(a.at(0).type); break;
+    case Result::SameText: t.type = a.at(0).type.isCharacter() ? a[0].type : varcharOf(a[0].type); break;
+    case Result::FloatIfText: t.type = a.at(0).type.isCharacter() ? SqlType{TypeId::Float} : a[0].type; break;
+    case Result::FirstArgument: if (!a.empty()) t.type = a[0].type; break;
+    case Result::Translation: break;
+    }
+}
+
+std::string FunctionCall::placeholder(char how, std::size_t i) {
+    switch (how) {
+    case 't': return asText(a.at(i)).sql;
+    case 'i': return asInt(a.at(i)).sql;
+    case 'd': return asDate(a.at(i)).sql;
+    case 'f': return asFloat(a.at(i)).sql;
+    case 'T': return typeText(a.at(i).type);
+    default: return a.at(i).sql;
+    }
+}
+
+// Writes out a translation template, converting the arguments left to right:
+// $t0 argument 0 as text, $i0 as int, $d0 as a date, $f0 as float when it is
+// text, $a0 as it is, $T0 its type's name; $* all arguments as they are, $n the
+// function's name; [x|y] is x when every argument x names is given, else y.
+std::string FunctionCall::expand(std::string_view tpl) {
+    std::string out;
+    for (std::size_t i = 0; i < tpl.size(); ++i) {
+        char c = tpl[i];
+        if (c == '[') {
+            std::size_t close = tpl.find(']', i);
+            std::string_view inner = tpl.substr(i + 1, close - i - 1);
+            std::size_t bar = inner.find('|');
+            std::string_view given = inner.substr(0, bar);
+            bool present = true;
+            for (std::size_t k = 0; k + 2 < given.size(); ++k)
+                if (given[k] == '$' && static_cast<std::size_t>(given[k + 2] - '0') >= a.size()) present = false;
+            if (present) out += expand(given);
+            else if (bar != std::string_view::npos) out += expand(inner.substr(bar + 1));
+            i = close;
+        } else if (c != '$') {
+            out += c;
+        } else if (tpl[i + 1] == '*') {
+            out += list();
+            ++i;
+        } else if (tpl[i + 1] == 'n') {
+            out += name();
+            ++i;
+        } else {
+            out += placeholder(tpl[i + 1], static_cast<std::size_t>(tpl[i + 2] - '0'));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+// ---- aggregates: each skips NULLs, and where the argument can be NULL the engine's
+// own aggregate is used, which notes a skipped NULL for warning 8153
+
+struct AggregateArg {
+    Typed value;
+    std::string distinct;
+};
+
+AggregateArg aggregateArg(FunctionCall& c) {
+    c.checkCount();
+    Typed a = c.arg(0);
+    if (a.aggregate && !c.windowed) c.tr.error(130, {}, c.e.line);  // a window over an aggregate is fine
+    c.t.aggregate = true;
+    return {a, c.e.distinct ? "DISTINCT " : ""};
+}
+
+void countCall(FunctionCall& c) {
+    c.t.aggregate = true;
+    if (c.e.star) {
+        c.t.sql = "count(*)";
+        return;
+    }
+    auto [a, d] = aggregateArg(c);
+    c.t.sql = std::string(a.nullable && !a.isNull ? "tsql_count(" : "count(") + d + a.sql + ")";
+}
+
+void minMaxCall(FunctionCall& c) {
+    auto [a, d] = aggregateArg(c);
+    c.t.type = a.type;
+    // the engine's MIN/MAX cannot run over a window frame
+    bool own = a.nullable && !a.isNull && !c.windowed;
+    c.t.sql = (own ? "tsql_" : "") + c.name() + "(" + d + a.sql + ")";
+}
+
+void sumAvgCall(FunctionCall& c) {
+    auto [a, d] = aggregateArg(c);
+    const std::string& f = c.name();
+    if (a.type.isCharacter() || a.type.isDateTime() || a.type.id == TypeId::Bit ||
+        a.type.id == TypeId::UniqueIdentifier || a.type.id == TypeId::Binary || a.type.id == TypeId::VarBinary)
+        c.tr.error(8117, {typeText(a.type), f}, c.e.line);
+    Typed& t = c.t;
+    t.type = aggregateType(f, a.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : a.type);
+    std::string fn;
+    if (f == "avg") {
+        // money averages keep four decimals
+        int scale = t.type.id == TypeId::Money ? 4 : t.type.scale;
+        fn = a.type.isInteger() || a.type.id == TypeId::Unknown ? "tsql_avg_int"
+             : t.type.id == TypeId::Float                       ? "tsql_avg_float"
+                                                                : "tsql_avg_numeric_" + std::to_string(scale);
+    } else {
+        int scale = t.type.id == TypeId::Numeric ? t.type.scale : t.type.id == TypeId::Money ? 4 : 0;
+        fn = t.type.id == TypeId::Int      ? "tsql_sum_int"
+             : t.type.id == TypeId::BigInt ? "tsql_sum_bigint"
+             : scale > 0                   ? "tsql_sum_" + std::to_string(scale)
+                                           : "tsql_sum";
+    }
+    t.sql = fn + "(" + d + a.sql + ")";
+}
+
+void stringAggCall(FunctionCall& c) {
+    c.checkCount();
+    const int line = c.e.line;
+    if (c.e.distinct) c.tr.error(102, {"distinct"}, line);
+    Typed v = c.arg(0), sep = c.arg(1);
+    if (v.aggregate || sep.aggregate) c.tr.error(130, {}, line);
+    // the result is (max) for a (max) value, nvarchar(4000) for Unicode text and
+    // anything not text, varchar(8000) for other text
+    bool max = v.type.length == -1 && v.type.isCharacter();
+    bool unicode = v.type.isUnicode() || !v.type.isCharacter();
+    c.t.type = SqlType{unicode ? TypeId::NVarChar : TypeId::VarChar, max ? -1 : unicode ? 4000 : 8000};
+    const SqlType n4000{TypeId::NVarChar, 4000};
+    if (!v.type.isCharacter() && !v.isNull) v = c.tr.convertTo(v, n4000, ConversionContext::Implicit, line);
+    if (!sep.type.isCharacter() && !sep.isNull) sep = c.tr.convertTo(sep, n4000, ConversionContext::Implicit, line);
+    std::string args = v.sql + "," + sep.sql;
+    if (c.e.within) {
+        if (c.e.within->order.size() > 8) c.tr.error(102, {"order"}, line);
+        for (const auto& o : c.e.within->order) {
+            Typed k = c.tr.expr(*o.first, c.scope);
+            args += "," + k.sql + (o.second ? ",1" : ",0");
+        }
+    }
+    c.t.sql = std::string(max ? "tsql_string_agg_max(" : unicode ? "tsql_string_agg_n(" : "tsql_string_agg(") + args + ")";
+    c.t.aggregate = true;
+}
+
+// ---- scalar functions whose translation is more than a template
+
+void datalengthCall(FunctionCall& c) {
+    // a value of a fixed-size type takes that size whatever it holds
+    int size = 0;
+    const SqlType& at = c.a[0].type;
+    switch (at.id) {
+    case TypeId::Bit: case TypeId::TinyInt: size = 1; break;
+    case TypeId::SmallInt: size = 2; break;
+    case TypeId::Int: case TypeId::Real: case TypeId::SmallMoney: case TypeId::SmallDateTime: size = 4; break;
+    case TypeId::BigInt: case TypeId::Float: case TypeId::Money: case TypeId::DateTime: size = 8; break;
+    case TypeId::Numeric:
+        size = at.precision <= 9 ? 5 : at.precision <= 19 ? 9 : at.precision <= 28 ? 13 : 17;
+        break;
+    default: break;
+    }
+    const Typed& x = c.a[0];
+    if (size && !x.isNull)
+        c.t.sql = "(CASE WHEN " + x.sql + " IS NULL THEN NULL ELSE " + std::to_string(size) + " END)";
+    else
+        c.t.sql = "tsql_datalength(" + x.sql + "," + (x.type.isUnicode() ? "1" : "0") + ")";
+}
+
+void isnullCall(FunctionCall& c) {
+    auto& a = c.a;
+    Typed& t = c.t;
+    t.type = a[0].isNull ? a[1].type : a[0].type;
+    Typed b = a[0].isNull ? a[1] : c.tr.convertTo(a[1], t.type, ConversionContext::Implicit, c.e.line);
+    if (t.type.isCharacter() && b.type.isCharacter() && !a[0].isNull)
+        b = c.tr.convertTo(a[1], t.type, ConversionContext::Cast, c.e.line);
+    t.sql = "ifnull(" + a[0].sql + "," + b.sql + ")";
+}
+
+// The value of the argument at `from` or later that is taken, typed by precedence among
+// them and each converted when it is taken (COALESCE, CHOOSE).
+void chooseType(FunctionCall& c, std::size_t from) {
+    for (std::size_t i = from; i < c.a.size(); ++i)
+        if (!c.a[i].isNull) c.t.type = higherOf(c.t.type, c.a[i].type);
+}
+Typed takenAs(FunctionCall& c, const Typed& x) {
+    if (x.isNull || x.type.isCharacter() == c.t.type.isCharacter()) return x;
+    return c.tr.convertWhenTaken(x, c.t.type, c.e.line);
+}
+
+void coalesceCall(FunctionCall& c) {
+    chooseType(c, 0);
+    c.t.sql = "coalesce(";
+    for (std::size_t i = 0; i < c.a.size(); ++i)
+        c.t.sql += (i ? "," : "") + (c.t.type.id != TypeId::Unknown ? takenAs(c, c.a[i]) : c.a[i]).sql;
+    c.t.sql += ")";
+}
+
+void chooseCall(FunctionCall& c) {
+    chooseType(c, 1);
+    if (c.t.type.id == TypeId::Unknown) c.t.type = SqlType{TypeId::Int};
+    std::string sql = "(CASE " + c.asInt(c.a[0]).sql;
+    for (std::size_t i = 1; i < c.a.size(); ++i) sql += " WHEN " + std::to_string(i) + " THEN " + takenAs(c, c.a[i]).sql;
+    c.t.sql = sql + " END)";
+}
+
+void nullifCall(FunctionCall& c) {
+    c.t.type = c.a[0].type;
+    // equal as = finds them: under the collation, trailing blanks ignored
+    Typed same = c.tr.compare("=", c.a[0], c.a[1], c.e.line);
+    c.t.sql = "(CASE WHEN " + same.sql + " THEN NULL ELSE " + c.a[0].sql + " END)";
+}
+
+void iifCall(FunctionCall& c) {
+    c.t.type = c.a[1].isNull ? c.a[2].type : c.a[1].type;
+    c.t.sql = c.expand(c.fn.sql);
+}
+
+void datePartCall(FunctionCall& c) {
+    std::string part = c.datePart();
+    c.t.sql = "tsql_datepart('" + part + "'," + c.asDate(c.a[1]).sql + ")";
+    if (c.name() != "datename") return;
+    // names as a Chinese server gives them: months as two digits, weekdays as 星期X
+    if (part == "month" || part == "mm" || part == "m")
+        c.t.sql = "printf('%02d', " + c.t.sql + ")";
+    else if (part == "weekday" || part == "dw")
+        c.t.sql = "(CASE " + c.t.sql + " WHEN 1 THEN '星期日' WHEN 2 THEN '星期一' WHEN 3 THEN '星期二' WHEN 4 THEN "
+                  "'星期三' WHEN 5 THEN '星期四' WHEN 6 THEN '星期五' ELSE '星期六' END)";
+    else
+        c.t.sql = "CAST(" + c.t.sql + " AS TEXT)";
+}
+
+void dateAddCall(FunctionCall& c) {
+    std::string part = c.datePart();
+    if (c.name() == "dateadd") c.t.type = c.a[2].type.isDateTime() ? c.a[2].type : SqlType{TypeId::DateTime};
+    c.t.sql = "tsql_" + c.name() + "('" + part + "'," + c.expand(c.fn.sql) + ")";
+}
+
+void mathCall(FunctionCall& c) {
+    Typed x = c.asFloat(c.a[0]);
+    c.t.type = x.type;
+    c.t.sql = "tsql_" + c.name() + "(" + x.sql + ")";
+    if ((c.name() == "ceiling" || c.name() == "floor") && x.type.id == TypeId::Numeric)
+        c.t.type = SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, x.type.precision - x.type.scale + 1)), 0};
+}
+
+void powerCall(FunctionCall& c) {
+    Typed& t = c.t;
+    t.type = c.a.at(0).type.isCharacter() ? SqlType{TypeId::Float} : c.a[0].type;
+    if (t.type.isInteger() && t.type.id != TypeId::Bit && c.a.size() == 2)
+        t.sql = "tsql_power(" + c.list() + ",'" + typeText(t.type) + "')";
+    else
+        t.sql = "tsql_power(" + c.list() + ")";
+}
+
+void replicateCall(FunctionCall& c) {
+    // a (max) argument gives a (max) result; otherwise the result stops at 8000 bytes
+    bool max = c.a[0].type.length == -1;
+    if (max) c.t.type.length = -1;
+    c.t.sql = "tsql_replicate(" + c.asText(c.a[0]).sql + "," + c.asInt(c.a[1]).sql + "," +
+              (max ? "-1" : c.a[0].type.isUnicode() ? "4000" : "8000") + ")";
+}
+
+void concatCall(FunctionCall& c) {
+    bool unicode = false;
+    std::string s = std::string(c.fn.sql) + "(";
+    for (std::size_t i = 0; i < c.a.size(); ++i) {
+        unicode = unicode || c.a[i].type.isUnicode();
+        s += (i ? "," : "") + c.asText(c.a[i]).sql;
+    }
+    c.t.sql = s + ")";
+    c.t.type = unicode ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000};
+}
+
+void stuffCall(FunctionCall& c) {
+    c.t.type = c.a[0].type.isUnicode() || c.a[3].type.isUnicode() ? SqlType{TypeId::NVarChar, 4000}
+                                                                  : SqlType{TypeId::VarChar, 8000};
+    c.t.sql = c.expand(c.fn.sql);
+}
+
+// FORMAT takes numbers and dates only (8116 for anything else).
+void formatCall(FunctionCall& c) {
+    const SqlType& at = c.a[0].type;
+    if ((!c.a[0].isNull && at.id != TypeId::Unknown && !at.isNumber() && !at.isDateTime()) || at.id == TypeId::Bit) {
+        std::string name = typeText(at);
+        c.tr.error(8116, {name.substr(0, name.find('(')), "format", "1"}, c.e.line);
+    }
+    c.t.sql = c.expand(c.fn.sql);
+}
+
+void dbNameCall(FunctionCall& c) { c.t.sql = sqlLiteral(Value::fromText(c.tr.env.database)); }
+
+// A value the batch keeps (@@IDENTITY, the error being handled, the nesting level), bound at run time.
+void globalVarCall(FunctionCall& c) {
+    ParamRef p;
+    p.kind = ParamKind::GlobalVar;
+    p.name = c.fn.sql.empty() ? c.name() : std::string(c.fn.sql);
+    c.t.sql = c.tr.paramSql(c.tr.addParam(p));
+}
+
+void strCall(FunctionCall& c) {
+    // the length when it is a literal, else the most it can be
+    c.t.type = SqlType{TypeId::VarChar, 10};
+    if (c.a.size() > 1) c.t.type.length = 8000;
+    const parse::Literals* literals = c.tr.literals;
+    if (c.a.size() > 1 && c.e.args[1]->kind == ExprKind::Literal && literals &&
+        literals->values[c.e.args[1]->slot].kind == ValueKind::Integer) {
+        std::int64_t n = literals->values[c.e.args[1]->slot].integer;
+        if (n > 0 && n <= 8000) c.t.type.length = static_cast<int>(n);
+    }
+    c.t.sql = c.expand(c.fn.sql);
+}
+
+// A user-defined scalar function, run by the engine through qm_udf; any other name is unknown.
+void userFunctionCall(FunctionCall& c) {
+    Translator::Impl& tr = c.tr;
+    const int line = c.e.line;
+    catalog::Object* fn = tr.env.catalog->find(c.name());
+    if (!fn || fn->kind != catalog::ObjectKind::Function) tr.error(195, {c.name()}, line);
+    if (!fn->module) {
+        Message m;
+        fn->module = catalog::Catalog::parseModule(fn->definition, m);
+        if (!fn->module) tr.error(m, line);
+    }
+    const ast::Stmt& create = fn->module->create();
+    if (create.on || create.decls.empty()) tr.error(qmError(40517, {"RETURNS TABLE"}), line);
+    if (c.a.size() > create.params.size()) tr.error(8144, {fn->name}, line);
+    if (c.a.size() < create.params.size()) tr.error(313, {fn->name}, line);
+    std::string sql = "qm_udf(" + sqlLiteral(Value::fromText(fn->name));
+    for (std::size_t i = 0; i < create.params.size(); ++i)
+        sql += "," + tr.convertTo(c.a[i], create.params[i].type, ConversionContext::Argument, line).sql;
+    c.t.sql = sql + ")";
+    c.t.type = create.decls.front().type;
+}
+
+constexpr SqlType kInt{TypeId::Int}, kBigInt{TypeId::BigInt}, kFloat{TypeId::Float}, kName{TypeId::NVarChar, 128},
+    kDate{TypeId::Date}, kDateTime{TypeId::DateTime}, kNone{};
+
+// The built-in functions. A scalar function with lo 0 and hi kMany takes any arguments unchecked.
+const Builtin kBuiltins[] = {
+    // aggregates
+    {"count", 1, 1, Kind::Aggregate, Result::Fixed, kInt, "", countCall},
+    {"count_big", 1, 1, Kind::Aggregate, Result::Fixed, kBigInt, "", countCall},
+    {"sum", 1, 1, Kind::Aggregate, Result::Translation, kNone, "", sumAvgCall},
+    {"avg", 1, 1, Kind::Aggregate, Result::Translation, kNone, "", sumAvgCall},
+    {"min", 1, 1, Kind::Aggregate, Result::Translation, kNone, "", minMaxCall},
+    {"max", 1, 1, Kind::Aggregate, Result::Translation, kNone, "", minMaxCall},
+    {"string_agg", 2, 2, Kind::Aggregate, Result::Translation, kNone, "", stringAggCall},
+    // ranking and offset functions (under OVER)
+    {"row_number", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"rank", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"dense_rank", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"ntile", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"percent_rank", 0, kMany, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
+    {"cume_dist", 0, kMany, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
+    {"lag", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"lead", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"first_value", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"last_value", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    // text
+    {"len", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_len($t0)"},
+    {"datalength", 1, 1, Kind::Scalar, Result::Fixed, kInt, "", datalengthCall},
+    {"substring", 3, 3, Kind::Scalar, Result::VarcharOf, kNone, "tsql_substring($t0,$i1,$i2)"},
+    {"left", 2, 2, Kind::Scalar, Result::VarcharOf, kNone, "tsql_left($t0,$i1)"},
+    {"right", 2, 2, Kind::Scalar, Result::VarcharOf, kNone, "tsql_right($t0,$i1)"},
+    {"upper", 1, 1, Kind::Scalar, Result::SameText, kNone, "tsql_upper($t0)"},
+    {"lower", 1, 1, Kind::Scalar, Result::SameText, kNone, "tsql_lower($t0)"},
+    {"ltrim", 1, 1, Kind::Scalar, Result::VarcharOf, kNone, "tsql_ltrim($t0)"},
+    {"rtrim", 1, 1, Kind::Scalar, Result::VarcharOf, kNone, "tsql_rtrim($t0)"},
+    {"trim", 1, 1, Kind::Scalar, Result::VarcharOf, kNone, "tsql_trim($t0)"},
+    {"replace", 3, 3, Kind::Scalar, Result::TextOf, kNone, "tsql_replace($t0,$t1,$t2)"},
+    {"charindex", 2, 3, Kind::Scalar, Result::Fixed, kInt, "tsql_charindex($t0,$t1,[$i2|1])"},
+    {"patindex", 2, 2, Kind::Scalar, Result::Fixed, kInt, "qm_patindex($t0,$t1)"},
+    {"space", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::VarChar, 8000}, "tsql_space($i0,8000)"},
+    {"replicate", 2, 2, Kind::Scalar, Result::TextOf, kNone, "", replicateCall},
+    {"reverse", 1, 1, Kind::Scalar, Result::VarcharOf, kNone, "tsql_reverse($t0)"},
+    {"concat", 2, kMany, Kind::Scalar, Result::Translation, kNone, "tsql_concat_n", concatCall},
+    {"concat_ws", 3, kMany, Kind::Scalar, Result::Translation, kNone, "tsql_concat_ws", concatCall},
+    {"stuff", 4, 4, Kind::Scalar, Result::Translation, kNone, "tsql_stuff($t0,$i1,$i2,$t3)", stuffCall},
+    {"quotename", 1, 2, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 258}, "tsql_quotename($t0[,$t1])"},
+    {"ascii", 1, 1, Kind::Scalar, Result::Fixed, kInt, "unicode($a0)"},
+    {"unicode", 1, 1, Kind::Scalar, Result::Fixed, kInt, "unicode($a0)"},
+    {"char", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::Char, 1}, "char($a0)"},
+    {"nchar", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::NChar, 1}, "char($a0)"},
+    {"format", 2, 3, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 4000}, "tsql_format($a0,$t1,'$T0'[,$t2])",
+     formatCall},
+    {"str", 1, 3, Kind::Scalar, Result::Translation, kNone, "tsql_str($f0,[$i1|10],[$i2|0])", strCall},
+    // NULLs and choices
+    {"isnull", 2, 2, Kind::Scalar, Result::Translation, kNone, "", isnullCall},
+    {"coalesce", 2, kMany, Kind::Scalar, Result::Translation, kNone, "", coalesceCall},
+    {"nullif", 2, 2, Kind::Scalar, Result::Translation, kNone, "", nullifCall},
+    {"iif", 3, 3, Kind::Scalar, Result::Translation, kNone, "(CASE WHEN $a0 THEN $a1 ELSE $a2 END)", iifCall},
+    {"choose", 2, kMany, Kind::Scalar, Result::Translation, kNone, "", chooseCall},
+    // dates
+    {"getdate", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"sysdatetime", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"getutcdate", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"current_timestamp", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"year", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_datepart('year',$d0)"},
+    {"month", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_datepart('month',$d0)"},
+    {"day", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_datepart('day',$d0)"},
+    {"datepart", 2, 2, Kind::DatePart, Result::Fixed, kInt, "", datePartCall},
+    {"datename", 2, 2, Kind::DatePart, Result::Fixed, {TypeId::NVarChar, 30}, "", datePartCall},
+    {"dateadd", 3, 3, Kind::DatePart, Result::Translation, kNone, "$i1,$d2", dateAddCall},
+    {"datediff", 3, 3, Kind::DatePart, Result::Fixed, kInt, "$d1,$d2", dateAddCall},
+    {"datefromparts", 3, 3, Kind::Scalar, Result::Fixed, kDate, "printf('%04d-%02d-%02d',$i0,$i1,$i2)"},
+    {"eomonth", 1, 2, Kind::Scalar, Result::Fixed, kDate,
+     "date($d0, 'start of month', printf('%+d months', [(1 + $i1)|1]), '-1 day')"},
+    {"isdate", 1, 1, Kind::Scalar, Result::Fixed, kInt, "(qm_try_convert($a0,'datetime','$T0',-1) IS NOT NULL)"},
+    // numbers
+    {"abs", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
+    {"sign", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
+    {"ceiling", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
+    {"floor", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
+    {"round", 2, 3, Kind::Scalar, Result::FloatIfText, kNone, "tsql_round($a0,$i1[,$a2])"},
+    {"power", 0, kMany, Kind::Scalar, Result::Translation, kNone, "", powerCall},
+    {"sqrt", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "tsql_sqrt($*)"},
+    {"exp", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "exp($*)"},
+    {"log", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "tsql_log($*)"},
+    {"log10", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "log10($*)"},
+    {"square", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "(($a0)*($a0)*1.0)"},
+    {"pi", 0, 0, Kind::Scalar, Result::Fixed, kFloat, "3.141592653589793"},
+    {"rand", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "((random() / 18446744073709551616.0) + 0.5)"},
+    {"isnumeric", 1, 1, Kind::Scalar, Result::Fixed, kInt, "qm_isnumeric($a0)"},
+    // the system
+    {"newid", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::UniqueIdentifier}, "qm_newid()"},
+    {"object_id", 1, 2, Kind::Scalar, Result::Fixed, kInt, "qm_object_id($a0)"},
+    {"object_name", 1, 2, Kind::Scalar, Result::Fixed, kName, "(SELECT name FROM qm_catalog WHERE id = $i0)"},
+    {"db_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "", dbNameCall},
+    {"user_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"suser_sname", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"suser_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"user_id", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"scope_identity", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
+    {"ident_current", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
+    {"error_message", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 4000}, "", globalVarCall},
+    {"error_number", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_severity", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_state", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_line", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_procedure", 0, kMany, Kind::Scalar, Result::Fixed, kName, "", globalVarCall},
+    {"xact_state", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::SmallInt}, "", globalVarCall},
+    {"trigger_nestlevel", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+};
+
+const Builtin* findBuiltin(const std::string& name) {
+    static const std::unordered_map<std::string_view, const Builtin*> byName = [] {
+        std::unordered_map<std::string_view, const Builtin*> m;
+        for (const Builtin& b : kBuiltins) m.emplace(b.name, &b);
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+// " OVER (PARTITION BY … ORDER BY … frame)"
+std::string windowSql(Translator::Impl& tr, const ast::Window& w, Scope& scope) {
+    auto key = [&](const Expr& x) {
+        Typed k = tr.expr(x, scope);
+        return k.sql + (k.type.isCharacter() && !k.isColumn ? " COLLATE TSQL_CI" : "");
+    };
+    std::string window = " OVER (";
+    if (!w.partition.empty()) {
+        window += "PARTITION BY ";
+        for (std::size_t i = 0; i < w.partition.size(); ++i) window += (i ? ", " : "") + key(*w.partition[i]);
+    }
+    if (!w.order.empty()) {
+        window += w.partition.empty() ? "ORDER BY " : " ORDER BY ";
+        for (std::size_t i = 0; i < w.order.size(); ++i)
+            window += (i ? ", " : "") + key(*w.order[i].first) + (w.order[i].second ? " DESC" : "");
+    }
+    if (!w.frame.empty()) window += " " + w.frame;
+    return window + ")";
+}
+
 }  // namespace
 
 Typed Translator::Impl::call(const Expr& e, Scope& scope) {
     const std::string& f = e.op;
-    auto arg = [&](std::size_t i) { return expr(*e.args.at(i), scope); };
-    auto need = [&](std::size_t lo, std::size_t hi) {
-        if (e.args.size() < lo || e.args.size() > hi) error(174, {f, std::to_string(lo)}, e.line);
-    };
-    auto asText = [&](Typed t) {
-        if (t.type.isCharacter() || t.isNull) return t;
-        return convertTo(t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
-    };
-    auto asInt = [&](Typed t) {
-        if (t.type.isCharacter()) return convertTo(t, SqlType{TypeId::Int}, ConversionContext::Implicit, e.line);
-        return t;
-    };
-    auto asDate = [&](Typed t) {
-        if (t.type.isDateTime() || t.isNull) return t;
-        return convertTo(t, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
-    };
-    Typed t;
+    const Builtin* fn = findBuiltin(f);
     // set while the aggregate under an OVER clause is translated; not passed on to its arguments
     const bool windowed = windowBase;
     windowBase = false;
     if (e.over && !windowed) {
-        std::string window = " OVER (";
-        if (!e.over->partition.empty()) {
-            window += "PARTITION BY ";
-            for (std::size_t i = 0; i < e.over->partition.size(); ++i) {
-                Typed p = expr(*e.over->partition[i], scope);
-                window += (i ? ", " : "") + p.sql + (p.type.isCharacter() && !p.isColumn ? " COLLATE TSQL_CI" : "");
-            }
-        }
-        if (!e.over->order.empty()) {
-            window += e.over->partition.empty() ? "ORDER BY " : " ORDER BY ";
-            for (std::size_t i = 0; i < e.over->order.size(); ++i) {
-                Typed o = expr(*e.over->order[i].first, scope);
-                window += (i ? ", " : "") + o.sql + (o.type.isCharacter() && !o.isColumn ? " COLLATE TSQL_CI" : "") +
-                          (e.over->order[i].second ? " DESC" : "");
-            }
-        }
-        if (!e.over->frame.empty()) window += " " + e.over->frame;
-        window += ")";
-        if (f == "row_number" || f == "rank" || f == "dense_rank" || f == "ntile" || f == "percent_rank" ||
-            f == "cume_dist") {
-            std::string args;
-            for (std::size_t i = 0; i < e.args.size(); ++i) args += (i ? "," : "") + arg(i).sql;
-            t.type = f == "percent_rank" || f == "cume_dist" ? SqlType{TypeId::Float}
-                     : f == "ntile" ? SqlType{TypeId::BigInt} : SqlType{TypeId::BigInt};
-            t.sql = f + "(" + args + ")" + window;
-            return t;
-        }
-        if (f == "lag" || f == "lead" || f == "first_value" || f == "last_value") {
-            std::string args;
-            for (std::size_t i = 0; i < e.args.size(); ++i) {
-                Typed a = arg(i);
-                if (i == 0) t.type = a.type;
-                args += (i ? "," : "") + a.sql;
-            }
-            t.sql = f + "(" + args + ")" + window;
-            return t;
+        std::string window = windowSql(*this, *e.over, scope);
+        if (fn && fn->kind == Kind::Window) {
+            FunctionCall c{*this, e, scope, *fn, false, {}, {}};
+            for (std::size_t i = 0; i < e.args.size(); ++i) c.a.push_back(c.arg(i));
+            c.setResultType();
+            c.t.sql = c.expand(fn->sql) + window;
+            return c.t;
         }
         windowBase = true;
-        t = call(e, scope);
+        Typed t = call(e, scope);
         t.sql += window;
         t.aggregate = false;
         return t;
     }
-    // aggregates: each skips NULLs, and where the argument can be NULL the engine's own
-    // aggregate is used, which notes a skipped NULL for warning 8153
-    bool isAgg = f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
-                 f == "string_agg";
+    if (fn && fn->kind == Kind::Window) fn = nullptr;  // without OVER: not a built-in
+    bool isAgg = fn && fn->kind == Kind::Aggregate;
     if (isAgg && e.distinct && windowed) error(10759, {}, e.line);
     if (windowed && f == "string_agg") error(4113, {f}, e.line);
     if (e.within && f != "string_agg") error(156, {"within"}, e.line);
-    std::string d = e.distinct ? "DISTINCT " : "";
-    if (f == "count" || f == "count_big") {
-        t.type = SqlType{f == "count" ? TypeId::Int : TypeId::BigInt};
-        t.aggregate = true;
-        if (e.star) {
-            t.sql = "count(*)";
-        } else {
-            need(1, 1);
-            Typed a = arg(0);
-            if (a.aggregate && !windowed) error(130, {}, e.line);
-            t.sql = std::string(a.nullable && !a.isNull ? "tsql_count(" : "count(") + d + a.sql + ")";
-        }
-        return t;
-    }
-    if (f == "sum" || f == "avg" || f == "min" || f == "max") {
-        need(1, 1);
-        Typed a = arg(0);
-        if (a.aggregate && !windowed) error(130, {}, e.line);  // a window over an aggregate is fine
-        t.aggregate = true;
-        if (f == "min" || f == "max") {
-            t.type = a.type;
-            // the engine's MIN/MAX cannot run over a window frame
-            bool own = a.nullable && !a.isNull && !windowed;
-            t.sql = (own ? "tsql_" : "") + f + "(" + d + a.sql + ")";
-            return t;
-        }
-        if (a.type.isCharacter() || a.type.isDateTime() || a.type.id == TypeId::Bit ||
-            a.type.id == TypeId::UniqueIdentifier || a.type.id == TypeId::Binary || a.type.id == TypeId::VarBinary)
-            error(8117, {typeText(a.type), f}, e.line);
-        t.type = aggregateType(f, a.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : a.type);
-        std::string fn;
-        if (f == "avg") {
-            // money averages keep four decimals
-            int scale = t.type.id == TypeId::Money ? 4 : t.type.scale;
-            fn = a.type.isInteger() || a.type.id == TypeId::Unknown ? "tsql_avg_int"
-                 : t.type.id == TypeId::Float                       ? "tsql_avg_float"
-                                                                    : "tsql_avg_numeric_" + std::to_string(scale);
-        } else {
-            int scale = t.type.id == TypeId::Numeric ? t.type.scale : t.type.id == TypeId::Money ? 4 : 0;
-            fn = t.type.id == TypeId::Int      ? "tsql_sum_int"
-                 : t.type.id == TypeId::BigInt ? "tsql_sum_bigint"
-                 : scale > 0                   ? "tsql_sum_" + std::to_string(scale)
-                                               : "tsql_sum";
-        }
-        t.sql = fn + "(" + d + a.sql + ")";
-        return t;
-    }
-    if (f == "string_agg") {
-        need(2, 2);
-        if (d.size()) error(102, {"distinct"}, e.line);
-        Typed v = arg(0), sep = arg(1);
-        if (v.aggregate || sep.aggregate) error(130, {}, e.line);
-        // the result is (max) for a (max) value, nvarchar(4000) for Unicode text and
-        // anything not text, varchar(8000) for other text
-        bool max = v.type.length == -1 && v.type.isCharacter();
-        bool unicode = v.type.isUnicode() || !v.type.isCharacter();
-        t.type = SqlType{unicode ? TypeId::NVarChar : TypeId::VarChar, max ? -1 : unicode ? 4000 : 8000};
-        if (!v.type.isCharacter() && !v.isNull) v = convertTo(v, SqlType{TypeId::NVarChar, 4000}, ConversionContext::Implicit, e.line);
-        if (!sep.type.isCharacter() && !sep.isNull)
-            sep = convertTo(sep, SqlType{TypeId::NVarChar, 4000}, ConversionContext::Implicit, e.line);
-        std::string args = v.sql + "," + sep.sql;
-        if (e.within) {
-            if (e.within->order.size() > 8) error(102, {"order"}, e.line);
-            for (const auto& o : e.within->order) {
-                Typed k = expr(*o.first, scope);
-                args += "," + k.sql + (o.second ? ",1" : ",0");
-            }
-        }
-        t.sql = std::string(max ? "tsql_string_agg_max(" : unicode ? "tsql_string_agg_n(" : "tsql_string_agg(") + args + ")";
-        t.aggregate = true;
-        return t;
+    if (isAgg) {
+        FunctionCall c{*this, e, scope, *fn, windowed, {}, {}};
+        c.setResultType();
+        fn->special(c);
+        return c.t;
     }
     if (e.star) error(102, {"*"}, e.line);
-    std::vector<Typed> a;
+    static const Builtin kUnknown{"", 0, kMany, Kind::Scalar, Result::Translation, {}, ""};
+    FunctionCall c{*this, e, scope, fn ? *fn : kUnknown, false, {}, {}};
     // the date part of DATEPART/DATEADD/DATEDIFF/DATENAME is a word, not a column
-    bool datePart = f == "datepart" || f == "datename" || f == "dateadd" || f == "datediff";
-    for (std::size_t i = 0; i < e.args.size(); ++i) a.push_back(datePart && i == 0 ? Typed{} : arg(i));
-    for (auto& x : a) t.aggregate = t.aggregate || x.aggregate;
-    auto list = [&](std::size_t from = 0) {
-        std::string s;
-        for (std::size_t i = from; i < a.size(); ++i) {
-            if (i > from) s += ",";
-            s += a[i].sql;
-        }
-        return s;
-    };
-    if (f == "len") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "tsql_len(" + asText(a[0]).sql + ")";
-    } else if (f == "datalength") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        // a value of a fixed-size type takes that size whatever it holds
-        int size = 0;
-        const SqlType& at = a[0].type;
-        switch (at.id) {
-        case TypeId::Bit: case TypeId::TinyInt: size = 1; break;
-        case TypeId::SmallInt: size = 2; break;
-        case TypeId::Int: case TypeId::Real: case TypeId::SmallMoney: case TypeId::SmallDateTime: size = 4; break;
-        case TypeId::BigInt: case TypeId::Float: case TypeId::Money: case TypeId::DateTime: size = 8; break;
-        case TypeId::Numeric:
-            size = at.precision <= 9 ? 5 : at.precision <= 19 ? 9 : at.precision <= 28 ? 13 : 17;
-            break;
-        default: break;
-        }
-        if (size && !a[0].isNull)
-            t.sql = "(CASE WHEN " + a[0].sql + " IS NULL THEN NULL ELSE " + std::to_string(size) + " END)";
-        else
-            t.sql = "tsql_datalength(" + a[0].sql + "," + (a[0].type.isUnicode() ? "1" : "0") + ")";
-    } else if (f == "substring") {
-        need(3, 3);
-        t.type = varcharOf(a[0].type);
-        t.sql = "tsql_substring(" + asText(a[0]).sql + "," + asInt(a[1]).sql + "," + asInt(a[2]).sql + ")";
-    } else if (f == "left" || f == "right") {
-        need(2, 2);
-        t.type = varcharOf(a[0].type);
-        t.sql = "tsql_" + f + "(" + asText(a[0]).sql + "," + asInt(a[1]).sql + ")";
-    } else if (f == "upper" || f == "lower") {
-        need(1, 1);
-        t.type = a[0].type.isCharacter() ? a[0].type : varcharOf(a[0].type);
-        t.sql = "tsql_" + f + "(" + asText(a[0]).sql + ")";
-    } else if (f == "ltrim" || f == "rtrim" || f == "trim") {
-        need(1, 1);
-        t.type = varcharOf(a[0].type);
-        t.sql = "tsql_" + f + "(" + asText(a[0]).sql + ")";
-    } else if (f == "replace") {
-        need(3, 3);
-        t.type = (a[0].type.isUnicode() ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000});
-        t.sql = "tsql_replace(" + asText(a[0]).sql + "," + asText(a[1]).sql + "," + asText(a[2]).sql + ")";
-    } else if (f == "charindex") {
-        need(2, 3);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "tsql_charindex(" + asText(a[0]).sql + "," + asText(a[1]).sql + "," +
-                (a.size() > 2 ? asInt(a[2]).sql : std::string("1")) + ")";
-    } else if (f == "isnull") {
-        need(2, 2);
-        t.type = a[0].isNull ? a[1].type : a[0].type;
-        Typed b = a[0].isNull ? a[1] : convertTo(a[1], t.type, ConversionContext::Implicit, e.line);
-        if (t.type.isCharacter() && b.type.isCharacter() && !a[0].isNull)
-            b = convertTo(a[1], t.type, ConversionContext::Cast, e.line);
-        t.sql = "ifnull(" + a[0].sql + "," + b.sql + ")";
-    } else if (f == "coalesce") {
-        if (a.size() < 2) error(189, {f, "2", "254"}, e.line);
-        // the type of highest precedence among the arguments; each converted when reached
-        for (auto& x : a)
-            if (!x.isNull) t.type = higherOf(t.type, x.type);
-        t.sql = "coalesce(";
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            Typed x = a[i];
-            if (!x.isNull && t.type.id != TypeId::Unknown && x.type.isCharacter() != t.type.isCharacter())
-                x = convertWhenTaken(x, t.type, e.line);
-            t.sql += (i ? "," : "") + x.sql;
-        }
-        t.sql += ")";
-    } else if (f == "nullif") {
-        need(2, 2);
-        t.type = a[0].type;
-        // equal as = finds them: under the collation, trailing blanks ignored
-        Typed same = compare("=", a[0], a[1], e.line);
-        t.sql = "(CASE WHEN " + same.sql + " THEN NULL ELSE " + a[0].sql + " END)";
-    } else if (f == "iif") {
-        need(3, 3);
-        t.type = a[1].isNull ? a[2].type : a[1].type;
-        t.sql = "(CASE WHEN " + a[0].sql + " THEN " + a[1].sql + " ELSE " + a[2].sql + " END)";
-    } else if (f == "getdate" || f == "sysdatetime" || f == "getutcdate" || f == "current_timestamp") {
-        t.type = SqlType{TypeId::DateTime};
-        t.sql = f == "getutcdate" ? "tsql_getdate()" : "tsql_getdate()";
-    } else if (f == "year" || f == "month" || f == "day") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "tsql_datepart('" + f + "'," + asDate(a[0]).sql + ")";
-    } else if (f == "datepart" || f == "datename") {
-        need(2, 2);
-        if (e.args[0]->kind != ExprKind::Column) error(155, {"datepart"}, e.line);
-        t.type = f == "datepart" ? SqlType{TypeId::Int} : SqlType{TypeId::NVarChar, 30};
-        std::string part = lex::lower(e.args[0]->parts.back());
-        t.sql = "tsql_datepart('" + part + "'," + asDate(a[1]).sql + ")";
-        if (f == "datename") {
-            // names as a Chinese server gives them: months as two digits, weekdays as 星期X
-            if (part == "month" || part == "mm" || part == "m")
-                t.sql = "printf('%02d', " + t.sql + ")";
-            else if (part == "weekday" || part == "dw")
-                t.sql = "(CASE " + t.sql + " WHEN 1 THEN '星期日' WHEN 2 THEN '星期一' WHEN 3 THEN '星期二' WHEN 4 THEN "
-                        "'星期三' WHEN 5 THEN '星期四' WHEN 6 THEN '星期五' ELSE '星期六' END)";
-            else
-                t.sql = "CAST(" + t.sql + " AS TEXT)";
-        }
-    } else if (f == "dateadd") {
-        need(3, 3);
-        if (e.args[0]->kind != ExprKind::Column) error(155, {"dateadd"}, e.line);
-        t.type = a[2].type.isDateTime() ? a[2].type : SqlType{TypeId::DateTime};
-        t.sql = "tsql_dateadd('" + lex::lower(e.args[0]->parts.back()) + "'," + asInt(a[1]).sql + "," +
-                asDate(a[2]).sql + ")";
-    } else if (f == "datediff") {
-        need(3, 3);
-        if (e.args[0]->kind != ExprKind::Column) error(155, {"datediff"}, e.line);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "tsql_datediff('" + lex::lower(e.args[0]->parts.back()) + "'," + asDate(a[1]).sql + "," +
-                asDate(a[2]).sql + ")";
-    } else if (f == "abs" || f == "sign" || f == "ceiling" || f == "floor") {
-        need(1, 1);
-        Typed x = a[0].type.isCharacter() ? convertTo(a[0], SqlType{TypeId::Float}, ConversionContext::Implicit, e.line) : a[0];
-        t.type = x.type;
-        t.sql = "tsql_" + f + "(" + x.sql + ")";
-        if ((f == "ceiling" || f == "floor") && x.type.id == TypeId::Numeric)
-            t.type = SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, x.type.precision - x.type.scale + 1)), 0};
-    } else if (f == "round") {
-        need(2, 3);
-        t.type = a[0].type.isCharacter() ? SqlType{TypeId::Float} : a[0].type;
-        t.sql = "tsql_round(" + a[0].sql + "," + asInt(a[1]).sql + (a.size() > 2 ? "," + a[2].sql : std::string()) + ")";
-    } else if (f == "power" || f == "sqrt" || f == "exp" || f == "log" || f == "log10" || f == "square") {
-        t.type = f == "power" ? (a[0].type.isCharacter() ? SqlType{TypeId::Float} : a[0].type) : SqlType{TypeId::Float};
-        if (f == "square") t.sql = "((" + a.at(0).sql + ")*(" + a.at(0).sql + ")*1.0)";
-        else if (f == "log") t.sql = "tsql_log(" + list() + ")";
-        else if (f == "power" && t.type.isInteger() && t.type.id != TypeId::Bit && a.size() == 2)
-            t.sql = "tsql_power(" + list() + ",'" + typeText(t.type) + "')";
-        else if (f == "power" || f == "sqrt") t.sql = "tsql_" + f + "(" + list() + ")";
-        else t.sql = f + "(" + list() + ")";
-    } else if (f == "space") {
-        need(1, 1);
-        t.type = SqlType{TypeId::VarChar, 8000};
-        t.sql = "tsql_space(" + asInt(a[0]).sql + ",8000)";
-    } else if (f == "replicate") {
-        need(2, 2);
-        t.type = (a[0].type.isUnicode() ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000});
-        // a (max) argument gives a (max) result; otherwise the result stops at 8000 bytes
-        bool max = a[0].type.length == -1;
-        if (max) t.type.length = -1;
-        t.sql = "tsql_replicate(" + asText(a[0]).sql + "," + asInt(a[1]).sql + "," +
-                (max ? "-1" : a[0].type.isUnicode() ? "4000" : "8000") + ")";
-    } else if (f == "reverse") {
-        need(1, 1);
-        t.type = varcharOf(a[0].type);
-        t.sql = "tsql_reverse(" + asText(a[0]).sql + ")";
-    } else if (f == "concat") {
-        if (a.size() < 2) error(189, {f, "2", "254"}, e.line);
-        bool unicode = false;
-        std::string s = "tsql_concat_n(";
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            unicode = unicode || a[i].type.isUnicode();
-            if (i) s += ",";
-            s += asText(a[i]).sql;
-        }
-        t.sql = s + ")";
-        t.type = unicode ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000};
-    } else if (f == "concat_ws") {
-        if (a.size() < 3) error(189, {f, "3", "254"}, e.line);
-        bool unicode = false;
-        std::string s = "tsql_concat_ws(";
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            unicode = unicode || a[i].type.isUnicode();
-            if (i) s += ",";
-            s += asText(a[i]).sql;
-        }
-        t.sql = s + ")";
-        t.type = unicode ? SqlType{TypeId::NVarChar, 4000} : SqlType{TypeId::VarChar, 8000};
-    } else if (f == "stuff") {
-        need(4, 4);
-        t.type = a[0].type.isUnicode() || a[3].type.isUnicode() ? SqlType{TypeId::NVarChar, 4000}
-                                                                : SqlType{TypeId::VarChar, 8000};
-        t.sql = "tsql_stuff(" + asText(a[0]).sql + "," + asInt(a[1]).sql + "," + asInt(a[2]).sql + "," +
-                asText(a[3]).sql + ")";
-    } else if (f == "quotename") {
-        need(1, 2);
-        t.type = SqlType{TypeId::NVarChar, 258};
-        t.sql = "tsql_quotename(" + asText(a[0]).sql + (a.size() > 1 ? "," + asText(a[1]).sql : std::string()) + ")";
-    } else if (f == "pi") {
-        need(0, 0);
-        t.type = SqlType{TypeId::Float};
-        t.sql = "3.141592653589793";
-    } else if (f == "choose") {
-        if (a.size() < 2) error(189, {f, "2", "254"}, e.line);
-        // the result type by precedence among the choices, each converted when chosen
-        for (std::size_t i = 1; i < a.size(); ++i)
-            if (!a[i].isNull) t.type = higherOf(t.type, a[i].type);
-        if (t.type.id == TypeId::Unknown) t.type = SqlType{TypeId::Int};
-        std::string sql = "(CASE " + asInt(a[0]).sql;
-        for (std::size_t i = 1; i < a.size(); ++i) {
-            Typed x = a[i];
-            if (!x.isNull && x.type.isCharacter() != t.type.isCharacter()) x = convertWhenTaken(x, t.type, e.line);
-            sql += " WHEN " + std::to_string(i) + " THEN " + x.sql;
-        }
-        t.sql = sql + " END)";
-    } else if (f == "ascii" || f == "unicode") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "unicode(" + a[0].sql + ")";
-    } else if (f == "char" || f == "nchar") {
-        need(1, 1);
-        t.type = SqlType{f == "char" ? TypeId::Char : TypeId::NChar, 1};
-        t.sql = "char(" + a[0].sql + ")";
-    } else if (f == "newid") {
-        t.type = SqlType{TypeId::UniqueIdentifier};
-        t.sql = "qm_newid()";
-    } else if (f == "object_id") {
-        need(1, 2);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "qm_object_id(" + a[0].sql + ")";
-    } else if (f == "db_name") {
-        t.type = SqlType{TypeId::NVarChar, 128};
-        t.sql = sqlLiteral(Value::fromText(env.database));
-    } else if (f == "user_name" || f == "suser_sname" || f == "suser_name" || f == "user_id") {
-        t.type = SqlType{TypeId::NVarChar, 128};
-        t.sql = "'dbo'";
-    } else if (f == "scope_identity" || f == "ident_current") {
-        ParamRef p;
-        p.kind = ParamKind::GlobalVar;
-        p.name = "@@identity";
-        t.type = SqlType{TypeId::Numeric, 0, 38, 0};
-        t.sql = paramSql(addParam(p));
-    } else if (f == "error_message" || f == "error_number" || f == "error_severity" || f == "error_state" ||
-               f == "error_line" || f == "error_procedure") {
-        ParamRef p;
-        p.kind = ParamKind::GlobalVar;
-        p.name = f;
-        t.type = f == "error_message" ? SqlType{TypeId::NVarChar, 4000}
-                 : f == "error_procedure" ? SqlType{TypeId::NVarChar, 128} : SqlType{TypeId::Int};
-        t.sql = paramSql(addParam(p));
-    } else if (f == "xact_state") {
-        ParamRef p;
-        p.kind = ParamKind::GlobalVar;
-        p.name = "xact_state";
-        t.type = SqlType{TypeId::SmallInt};
-        t.sql = paramSql(addParam(p));
-    } else if (f == "stuff") {
-        need(4, 4);
-        t.type = varcharOf(a[0].type);
-        t.sql = "qm_stuff(" + asText(a[0]).sql + "," + asInt(a[1]).sql + "," + asInt(a[2]).sql + "," + asText(a[3]).sql + ")";
-    } else if (f == "patindex") {
-        need(2, 2);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "qm_patindex(" + asText(a[0]).sql + "," + asText(a[1]).sql + ")";
-    } else if (f == "choose") {
-        if (a.size() < 2) error(189, {f, "2", "254"}, e.line);
-        std::string c = "(CASE " + asInt(a[0]).sql;
-        for (std::size_t i = 1; i < a.size(); ++i) {
-            c += " WHEN " + std::to_string(i) + " THEN " + a[i].sql;
-            if (t.type.id == TypeId::Unknown && !a[i].isNull) t.type = a[i].type;
-        }
-        t.sql = c + " END)";
-    } else if (f == "datefromparts") {
-        need(3, 3);
-        t.type = SqlType{TypeId::Date};
-        t.sql = "printf('%04d-%02d-%02d'," + asInt(a[0]).sql + "," + asInt(a[1]).sql + "," + asInt(a[2]).sql + ")";
-    } else if (f == "eomonth") {
-        need(1, 2);
-        t.type = SqlType{TypeId::Date};
-        std::string months = a.size() > 1 ? "(1 + " + asInt(a[1]).sql + ")" : std::string("1");
-        t.sql = "date(" + asDate(a[0]).sql + ", 'start of month', printf('%+d months', " + months + "), '-1 day')";
-    } else if (f == "object_name") {
-        need(1, 2);
-        t.type = SqlType{TypeId::NVarChar, 128};
-        t.sql = "(SELECT name FROM qm_catalog WHERE id = " + asInt(a[0]).sql + ")";
-    } else if (f == "trigger_nestlevel") {
-        need(0, 0);
-        ParamRef p;
-        p.kind = ParamKind::GlobalVar;
-        p.name = "trigger_nestlevel";
-        t.type = SqlType{TypeId::Int};
-        t.sql = paramSql(addParam(p));
-    } else if (f == "isdate") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "(qm_try_convert(" + a[0].sql + ",'datetime','" + typeText(a[0].type) + "',-1) IS NOT NULL)";
-    } else if (f == "rand") {
-        t.type = SqlType{TypeId::Float};
-        t.sql = "((random() / 18446744073709551616.0) + 0.5)";
-    } else if (f == "pi") {
-        t.type = SqlType{TypeId::Float};
-        t.sql = "3.141592653589793";
-    } else if (f == "isnumeric") {
-        need(1, 1);
-        t.type = SqlType{TypeId::Int};
-        t.sql = "qm_isnumeric(" + a[0].sql + ")";
-    } else if (f == "str") {
-        need(1, 3);
-        // the length when it is a literal, else the most it can be
-        t.type = SqlType{TypeId::VarChar, 10};
-        if (a.size() > 1) t.type.length = 8000;
-        if (a.size() > 1 && e.args[1]->kind == ExprKind::Literal && literals &&
-            literals->values[e.args[1]->slot].kind == ValueKind::Integer) {
-            std::int64_t n = literals->values[e.args[1]->slot].integer;
-            if (n > 0 && n <= 8000) t.type.length = static_cast<int>(n);
-        }
-        Typed x = a[0].type.isCharacter() ? convertTo(a[0], SqlType{TypeId::Float}, ConversionContext::Implicit, e.line) : a[0];
-        t.sql = "tsql_str(" + x.sql + "," + (a.size() > 1 ? asInt(a[1]).sql : std::string("10")) + "," +
-                (a.size() > 2 ? asInt(a[2]).sql : std::string("0")) + ")";
-    } else if (catalog::Object* fn = env.catalog->find(f); fn && fn->kind == catalog::ObjectKind::Function) {
-        // a user-defined scalar function: run by the engine through qm_udf
-        if (!fn->module) {
-            Message m;
-            fn->module = catalog::Catalog::parseModule(fn->definition, m);
-            if (!fn->module) error(m, e.line);
-        }
-        const ast::Stmt& c = fn->module->create();
-        if (c.on || c.decls.empty()) error(internalError("嵌入式引擎不支持表值函数。"), e.line);
-        if (a.size() > c.params.size()) error(8144, {fn->name}, e.line);
-        if (a.size() < c.params.size()) error(313, {fn->name}, e.line);
-        std::string sql = "qm_udf(" + sqlLiteral(Value::fromText(fn->name));
-        for (std::size_t i = 0; i < c.params.size(); ++i)
-            sql += "," + convertTo(a[i], c.params[i].type, ConversionContext::Argument, e.line).sql;
-        t.sql = sql + ")";
-        t.type = c.decls.front().type;
-    } else {
-        error(195, {f}, e.line);
+    bool datePart = fn && fn->kind == Kind::DatePart;
+    for (std::size_t i = 0; i < e.args.size(); ++i) c.a.push_back(datePart && i == 0 ? Typed{} : c.arg(i));
+    for (auto& x : c.a) c.t.aggregate = c.t.aggregate || x.aggregate;
+    if (!fn) {
+        userFunctionCall(c);
+        return c.t;
     }
-    return t;
+    c.checkCount();
+    c.setResultType();
+    if (fn->special)
+        fn->special(c);
+    else
+        c.t.sql = c.expand(fn->sql);
+    return c.t;
 }
 
 }  // namespace quillmere::engine::translate

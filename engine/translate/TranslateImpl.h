@@ -4,11 +4,27 @@
 #include "engine/translate/Translator.h"
 
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace quillmere::engine::translate {
+
+// Gives the variables back the values they hold now when it goes out of scope,
+// also when an error unwinds it.
+template <class... T>
+class Restore {
+public:
+    explicit Restore(T&... vars) : vars_(vars...), saved_(vars...) {}
+    ~Restore() { vars_ = std::move(saved_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    std::tuple<T&...> vars_;
+    std::tuple<T...> saved_;
+};
 
 struct Typed {
     std::string sql;
@@ -96,6 +112,19 @@ struct Translator::Impl {
     Typed literal(const ast::Expr& e);
     Typed column(const ast::Expr& e, Scope& scope);
     Typed call(const ast::Expr& e, Scope& scope);
+    // the kinds of expression that take more than a few lines
+    Typed variable(const ast::Expr& e);
+    Typed globalVar(const ast::Expr& e);
+    Typed collate(const ast::Expr& e, Scope& scope);
+    Typed like(const ast::Expr& e, Scope& scope);
+    Typed between(const ast::Expr& e, Scope& scope);
+    Typed inList(const ast::Expr& e, Scope& scope);
+    Typed inSelect(const ast::Expr& e, Scope& scope);
+    std::string oneColumnSubquery(const ast::Expr& e, Scope& scope, std::vector<OutCol>& cols);
+    Typed quantified(const ast::Expr& e, Scope& scope);
+    Typed scalarSubquery(const ast::Expr& e, Scope& scope);
+    Typed cast(const ast::Expr& e, Scope& scope);
+    Typed caseExpr(const ast::Expr& e, Scope& scope);
     Typed compare(const std::string& op, Typed l, Typed r, int line);
     struct FoldStep {
         bool foldable = false;
@@ -117,8 +146,19 @@ struct Translator::Impl {
 
     // SELECT
     std::string selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    std::string withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    std::string commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer);
+    std::string topSql(const ast::Select& sel, Scope& sc, const std::string& core);
+    std::string orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope);
+    std::string setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, const std::string& head,
+                            std::vector<std::unique_ptr<Scope>>& keep, bool levelled);
+    std::string compoundOrderSql(const ast::Select& s, const std::vector<OutCol>& out);
     std::string coreSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, Scope*& scopeOut,
                         std::vector<std::unique_ptr<Scope>>& keep);
+    std::string selectListSql(const ast::Select& s, Scope& scope, std::vector<OutCol>& out);
+    std::vector<OutCol> starColumns(const ast::SelectItem& item, Scope& scope, int line);
+    void checkGrouping(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
+    std::string filterSql(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out);
     std::string fromSql(const ast::TableRef& r, Scope& scope);
     bool systemView(const std::vector<std::string>& parts, Source& src, std::string& sql);
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);
@@ -139,6 +179,8 @@ struct Translator::Impl {
 };
 
 std::string sqlLiteral(const Value& v);
+// A table's columns as a source's, each its own base column.
+std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);
 std::string compoundSql(std::vector<std::string> members, std::vector<std::string> ops);
 void outerColumnRefs(const ast::Expr& e, std::vector<const ast::Expr*>& out);

@@ -1,6 +1,6 @@
 // SELECT: sources, star expansion, names of result columns, grouping, ordering, UNION.
 #include "engine/Errors.h"
-#include "engine/exec/EngineErrors.h"
+#include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -13,6 +13,13 @@ namespace quillmere::engine::translate {
 using ast::Expr;
 using ast::ExprKind;
 
+std::vector<SourceCol> tableColumns(const catalog::Object& table) {
+    std::vector<SourceCol> cols;
+    cols.reserve(table.columns.size());
+    for (const auto& c : table.columns) cols.push_back(SourceCol{c.name, c.name, c.type, c.nullable, table.name, c.name});
+    return cols;
+}
+
 std::string Translator::Impl::tableQualifier(const std::vector<std::string>& parts) const {
     return parts.back();
 }
@@ -23,33 +30,16 @@ void Translator::Impl::viewSql(catalog::Object& view, std::string& sql, std::vec
     if (!view.module) error(208, {view.name}, 1);
     const ast::Stmt& create = view.module->create();
     // The view's own literals are written into its SQL.
-    const parse::Literals* savedLits = literals;
-    bool savedInline = inlineLiterals;
-    std::string savedRowid = rowidFor, savedRowidAlias = rowidAlias, savedRowidColumn = rowidColumn;
-    int savedMatches = rowidMatches;
-    literals = &view.module->literals;
-    inlineLiterals = true;
-    rowidFor = rowidTable;
-    rowidAlias.clear();
-    rowidMatches = 0;
     std::vector<OutCol> out;
-    try {
+    {
+        Restore restore(literals, inlineLiterals, rowidFor, rowidAlias, rowidColumn, rowidMatches);
+        literals = &view.module->literals;
+        inlineLiterals = true;
+        rowidFor = rowidTable;
+        rowidAlias.clear();
+        rowidMatches = 0;
         sql = selectSql(*create.select, nullptr, out);
-    } catch (...) {
-        literals = savedLits;
-        inlineLiterals = savedInline;
-        rowidFor = savedRowid;
-        rowidAlias = savedRowidAlias;
-        rowidColumn = savedRowidColumn;
-        rowidMatches = savedMatches;
-        throw;
     }
-    literals = savedLits;
-    inlineLiterals = savedInline;
-    rowidFor = savedRowid;
-    rowidAlias = savedRowidAlias;
-    rowidColumn = savedRowidColumn;
-    rowidMatches = savedMatches;
     cols.clear();
     for (std::size_t i = 0; i < out.size(); ++i) {
         SourceCol c;
@@ -186,16 +176,7 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
     src.table = obj->name;
     if (!src.aliased) src.exposed = name;
     if (obj->kind == catalog::ObjectKind::Table) {
-        for (const auto& c : obj->columns) {
-            SourceCol sc;
-            sc.name = c.name;
-            sc.sqlName = c.name;
-            sc.type = c.type;
-            sc.nullable = c.nullable;
-            sc.baseTable = obj->name;
-            sc.baseColumn = c.name;
-            src.cols.push_back(std::move(sc));
-        }
+        src.cols = tableColumns(*obj);
         sql = quoteIdent(obj->name) + " AS " + quoteIdent(src.sqlAlias);
         if (!rowidFor.empty() && lex::iequals(obj->name, rowidFor)) {
             ++rowidMatches;
@@ -280,15 +261,28 @@ std::string Translator::Impl::subquerySql(const ast::Select& s, Scope& scope, st
 
 namespace {
 
-bool exprRefsAggregateOnly(const Typed& t) { return t.aggregate; }
-
-}  // namespace
-
-namespace {
-
 bool isAggregateName(const std::string& f) {
     return f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
            f == "stdev" || f == "stdevp" || f == "var" || f == "varp" || f == "string_agg";
+}
+
+// Whether e aggregates the rows of its own query (not inside a subquery or a window).
+bool hasAggregate(const Expr& e) {
+    if (e.kind == ExprKind::Call && isAggregateName(e.op) && !e.over) return true;
+    if (e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists) return false;
+    for (const auto& a : e.args)
+        if (a && hasAggregate(*a)) return true;
+    return false;
+}
+
+// HAVING without GROUP BY or aggregates: the rows form one group, also when there are
+// none. SQLite makes that group only for a select list with an aggregate, so one is
+// added (qm_group) and a select of the query's own columns put around it.
+bool havingMakesOneGroup(const ast::Select& s, const std::vector<OutCol>& out) {
+    if (!s.having || !s.groupBy.empty() || hasAggregate(*s.having)) return false;
+    for (const auto& o : out)
+        if (o.value.aggregate) return false;
+    return true;
 }
 
 }  // namespace
@@ -330,8 +324,23 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
         levelSql = self.empty() ? ", 0 AS qm_lvl"
                                 : ", tsql_cte_level(" + quoteIdent(self) + ".qm_lvl + 1, " + levelMaxSql + ") AS qm_lvl";
     }
+    std::string items = selectListSql(s, scope, out);
+    checkGrouping(s, scope, out);
+    items += levelSql;
+    std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
+    const bool oneGroup = havingMakesOneGroup(s, out);
+    if (oneGroup) sql += ", count(*) AS qm_group";
+    if (!from.empty()) sql += " FROM " + from;
+    sql += filterSql(s, scope, out);
+    if (!oneGroup) return sql;
+    std::string names;
+    for (const auto& o : out) names += (names.empty() ? "" : ", ") + quoteIdent(o.sqlName);
+    return "SELECT " + names + " FROM (" + sql + ")";
+}
+
+// The select list of s: each item with a name unique in the list, stars expanded.
+std::string Translator::Impl::selectListSql(const ast::Select& s, Scope& scope, std::vector<OutCol>& out) {
     std::string items;
-    bool grouped = !s.groupBy.empty();
     std::set<std::string> usedNames;
     int unnamed = 0;
     auto addOut = [&](OutCol o) {
@@ -349,32 +358,7 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     };
     for (const auto& item : s.items) {
         if (item.star) {
-            bool any = false;
-            for (const Source& src : scope.sources) {
-                if (!item.starQualifier.empty()) {
-                    const std::string& q = item.starQualifier.back();
-                    if (!(lex::iequals(src.exposed, q) || (!src.aliased && lex::iequals(src.table, q)))) continue;
-                }
-                any = true;
-                for (const SourceCol& c : src.cols) {
-                    OutCol o;
-                    o.name = c.name;
-                    o.named = true;
-                    o.value.sql = quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName);
-                    o.value.type = c.type;
-                    o.value.nullable = c.nullable;
-                    o.value.baseTable = c.baseTable;
-                    o.value.baseColumn = c.baseColumn;
-                    o.value.isColumn = !c.baseTable.empty();
-                    addOut(std::move(o));
-                }
-            }
-            if (!any) {
-                if (item.starQualifier.empty()) error(263, {}, s.line);
-                std::string q;
-                for (std::size_t i = 0; i < item.starQualifier.size(); ++i) q += (i ? "." : "") + item.starQualifier[i];
-                error(4104, {q}, s.line);
-            }
+            for (OutCol& o : starColumns(item, scope, s.line)) addOut(std::move(o));
             continue;
         }
         OutCol o;
@@ -390,8 +374,44 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
         }
         addOut(std::move(o));
     }
+    return items;
+}
+
+// The columns * or qualifier.* stands for.
+std::vector<OutCol> Translator::Impl::starColumns(const ast::SelectItem& item, Scope& scope, int line) {
+    std::vector<OutCol> cols;
+    bool any = false;
+    for (const Source& src : scope.sources) {
+        if (!item.starQualifier.empty()) {
+            const std::string& q = item.starQualifier.back();
+            if (!(lex::iequals(src.exposed, q) || (!src.aliased && lex::iequals(src.table, q)))) continue;
+        }
+        any = true;
+        for (const SourceCol& c : src.cols) {
+            OutCol o;
+            o.name = c.name;
+            o.named = true;
+            o.value.sql = quoteIdent(src.sqlAlias) + "." + quoteIdent(c.sqlName);
+            o.value.type = c.type;
+            o.value.nullable = c.nullable;
+            o.value.baseTable = c.baseTable;
+            o.value.baseColumn = c.baseColumn;
+            o.value.isColumn = !c.baseTable.empty();
+            cols.push_back(std::move(o));
+        }
+    }
+    if (!any) {
+        if (item.starQualifier.empty()) error(263, {}, line);
+        std::string q;
+        for (std::size_t i = 0; i < item.starQualifier.size(); ++i) q += (i ? "." : "") + item.starQualifier[i];
+        error(4104, {q}, line);
+    }
+    return cols;
+}
+
+void Translator::Impl::checkGrouping(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out) {
     // In a grouped query every column outside an aggregate must be grouped (8120).
-    bool aggregated = grouped || s.having;
+    bool aggregated = !s.groupBy.empty() || s.having;
     for (const auto& o : out) aggregated = aggregated || o.value.aggregate;
     std::vector<std::string> groupSql;
     for (const auto& g : s.groupBy) groupSql.push_back(expr(*g, scope).sql);
@@ -432,13 +452,12 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
             }
         }
     }
-    items += levelSql;
-    std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
-    const std::size_t itemsEnd = sql.size();
-    if (!rowidFor.empty() && outer == nullptr) {
-        // set after FROM is translated; see below
-    }
-    if (!from.empty()) sql += " FROM " + from;
+}
+
+// WHERE, GROUP BY and HAVING of s.
+std::string Translator::Impl::filterSql(const ast::Select& s, Scope& scope, const std::vector<OutCol>& out) {
+    std::string sql;
+    bool grouped = !s.groupBy.empty();
     if (s.where) {
         Typed w = expr(*s.where, scope);
         if (w.aggregate) error(147, {}, s.where->line);
@@ -457,18 +476,7 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     if (s.having) {
         Typed h = expr(*s.having, scope);
         sql += " HAVING " + h.sql;
-        // HAVING without GROUP BY or aggregates: the rows form one group, also when there
-        // are none; SQLite makes that group only for a select list with an aggregate
-        bool anyAggregate = h.aggregate;
-        for (const auto& o : out) anyAggregate = anyAggregate || o.value.aggregate;
-        if (!grouped && !anyAggregate) {
-            sql.insert(itemsEnd, ", count(*) AS qm_group");
-            std::string names;
-            for (const auto& o : out) names += (names.empty() ? "" : ", ") + quoteIdent(o.sqlName);
-            sql = "SELECT " + names + " FROM (" + sql + ")";
-        }
     }
-    (void)exprRefsAggregateOnly;
     return sql;
 }
 
@@ -491,83 +499,7 @@ bool isRecursive(const ast::CommonTable& c) {
 }  // namespace
 
 std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out) {
-    if (!s.with.empty()) {
-        // WITH [RECURSIVE]: each common table is known by its first member's columns
-        std::string with = "WITH RECURSIVE ";
-        std::size_t saved = ctes.size();
-        for (std::size_t i = 0; i < s.with.size(); ++i) {
-            const auto& c = s.with[i];
-            Cte cte;
-            cte.name = c.name;
-            cte.sqlName = "qm_cte_" + std::to_string(++aliasCounter);
-            checkNestedOrder(*c.select);
-            std::vector<OutCol> headCols;
-            {
-                std::vector<std::unique_ptr<Scope>> keep;
-                Scope* sc = nullptr;
-                coreSql(*c.select, outer, headCols, sc, keep);
-            }
-            checkCommonTableColumns(c, headCols, s.line);
-            std::vector<std::string> names;
-            for (std::size_t k = 0; k < headCols.size(); ++k) {
-                SourceCol col;
-                col.name = k < c.columns.size() ? c.columns[k] : headCols[k].name;
-                col.sqlName = "c" + std::to_string(k);
-                col.type = headCols[k].value.type;
-                col.baseTable = headCols[k].value.baseTable;
-                col.baseColumn = headCols[k].value.baseColumn;
-                cte.cols.push_back(col);
-                names.push_back(col.sqlName);
-            }
-            bool recursive = isRecursive(c);
-            if (recursive) names.push_back("qm_lvl");
-            ctes.push_back(cte);
-            std::vector<OutCol> cols;
-            const ast::Select* savedBody = levelBody;
-            std::size_t savedCte = levelCte;
-            std::string savedMax = levelMaxSql;
-            if (recursive) {
-                levelBody = c.select.get();
-                levelCte = ctes.size() - 1;
-                if (s.maxRecursion) {
-                    Scope none;
-                    none.outer = outer;
-                    levelMaxSql = expr(*s.maxRecursion, none).sql;
-                } else {
-                    levelMaxSql = "100";
-                }
-            }
-            std::string body;
-            try {
-                body = selectSql(*c.select, outer, cols);
-            } catch (...) {
-                levelBody = savedBody;
-                levelCte = savedCte;
-                levelMaxSql = savedMax;
-                throw;
-            }
-            levelBody = savedBody;
-            levelCte = savedCte;
-            levelMaxSql = savedMax;
-            with += (i ? ", " : "") + quoteIdent(cte.sqlName) + "(";
-            for (std::size_t k = 0; k < names.size(); ++k) with += (k ? ", " : "") + names[k];
-            with += ") AS (" + body + ")";
-        }
-        ast::Select& self = const_cast<ast::Select&>(s);
-        std::vector<ast::CommonTable> moved = std::move(self.with);
-        self.with.clear();
-        std::string rest;
-        try {
-            rest = selectSql(s, outer, out);
-        } catch (...) {
-            self.with = std::move(moved);
-            ctes.resize(saved);
-            throw;
-        }
-        self.with = std::move(moved);
-        ctes.resize(saved);
-        return with + " " + rest;
-    }
+    if (!s.with.empty()) return withSql(s, outer, out);
     std::vector<std::unique_ptr<Scope>> keep;
     Scope* headScope = nullptr;
     if (s.withTies && s.orderBy.empty()) error(1062, {}, s.line);
@@ -583,69 +515,146 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
         sql.insert(pos == std::string::npos ? sql.size() : pos, ", " + quoteIdent(rowidAlias) + "." + rowidColumn + " AS qm_rowid");
         rowidFor.clear();
     }
-    // TOP n, or TOP n PERCENT of the rows core gives (rounded up)
-    auto topSql = [&](const ast::Select& sel, Scope& sc, const std::string& core) -> std::string {
-        if (!sel.top) return {};
-        Typed t = expr(*sel.top, sc);
-        if (!sel.topPercent) return " LIMIT tsql_top(" + t.sql + ")";
-        std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
-        return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
-               " AS INTEGER)) FROM (" + core + "))";
-    };
+    if (s.setNext) {
+        if (s.top) sql = "SELECT * FROM (" + sql + topSql(s, *headScope, sql) + ")";
+        return setChainSql(s, outer, out, sql, keep, levelled);
+    }
     const std::string core = sql;
-    if (!s.setNext) {
-        const bool ordered = &s == accumulateOrder && !s.orderBy.empty();
-        std::string orderSql;
-        std::swap(sql, orderSql);
-        if (!s.orderBy.empty()) {
-            sql += " ORDER BY ";
-            for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
-                const auto& item = s.orderBy[i];
-                if (i) sql += ", ";
-                const Expr& e = *item.expr;
-                std::string term;
-                if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
-                    std::int64_t n = literals->values[e.slot].integer;
-                    if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
-                    term = std::to_string(n);
-                } else if (e.kind == ExprKind::Column && e.parts.size() == 1) {
-                    for (const auto& o : out)
-                        if (o.named && lex::iequals(o.name, e.parts[0]) && !(o.value.isColumn && false)) {
-                            term = quoteIdent(o.sqlName);
-                            if (o.value.type.isCharacter() && !o.value.isColumn) term += " COLLATE TSQL_CI";
-                            break;
-                        }
-                }
-                if (term.empty()) {
-                    Typed t = expr(e, *headScope);
-                    if (s.distinct) checkDistinctOrder(e, s, out, *headScope);
-                    term = t.sql;
-                    if (t.type.isCharacter() && !t.isColumn) term += " COLLATE TSQL_CI";
-                }
-                sql += term + (item.desc ? " DESC" : "");
+    std::string orderSql = orderBySql(s, out, *headScope);
+    if (&s == accumulateOrder && !s.orderBy.empty()) {
+        // each row's values are computed as it comes out, in this order
+        auto pos = sql.find(" FROM ");
+        if (pos == std::string::npos) pos = sql.size();
+        sql.insert(pos, ", row_number() OVER (" + orderSql.substr(1) + ") AS qm_ord");
+    } else {
+        sql += orderSql;
+    }
+    if (s.offset) {
+        if (s.top) error(10741, {}, s.line);
+        sql += " LIMIT " + (s.fetch ? "tsql_fetch(" + expr(*s.fetch, *headScope).sql + ")" : std::string("-1")) +
+               " OFFSET tsql_offset(" + expr(*s.offset, *headScope).sql + ")";
+    } else {
+        sql += topSql(s, *headScope, core);
+    }
+    return sql;
+}
+
+// WITH [RECURSIVE]: the common tables in scope while the statement is translated.
+std::string Translator::Impl::withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out) {
+    std::string with = "WITH RECURSIVE ";
+    std::size_t saved = ctes.size();
+    for (std::size_t i = 0; i < s.with.size(); ++i) with += (i ? ", " : "") + commonTableSql(s, s.with[i], outer);
+    ast::Select& self = const_cast<ast::Select&>(s);
+    std::vector<ast::CommonTable> moved = std::move(self.with);
+    self.with.clear();
+    std::string rest;
+    try {
+        rest = selectSql(s, outer, out);
+    } catch (...) {
+        self.with = std::move(moved);
+        ctes.resize(saved);
+        throw;
+    }
+    self.with = std::move(moved);
+    ctes.resize(saved);
+    return with + " " + rest;
+}
+
+// One common table of s: known by its first member's columns.
+std::string Translator::Impl::commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer) {
+    Cte cte;
+    cte.name = c.name;
+    cte.sqlName = "qm_cte_" + std::to_string(++aliasCounter);
+    checkNestedOrder(*c.select);
+    std::vector<OutCol> headCols;
+    {
+        std::vector<std::unique_ptr<Scope>> keep;
+        Scope* sc = nullptr;
+        coreSql(*c.select, outer, headCols, sc, keep);
+    }
+    checkCommonTableColumns(c, headCols, s.line);
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < headCols.size(); ++k) {
+        SourceCol col;
+        col.name = k < c.columns.size() ? c.columns[k] : headCols[k].name;
+        col.sqlName = "c" + std::to_string(k);
+        col.type = headCols[k].value.type;
+        col.baseTable = headCols[k].value.baseTable;
+        col.baseColumn = headCols[k].value.baseColumn;
+        cte.cols.push_back(col);
+        names.push_back(col.sqlName);
+    }
+    bool recursive = isRecursive(c);
+    if (recursive) names.push_back("qm_lvl");
+    ctes.push_back(cte);
+    std::vector<OutCol> cols;
+    std::string body;
+    {
+        Restore restore(levelBody, levelCte, levelMaxSql);
+        if (recursive) {
+            levelBody = c.select.get();
+            levelCte = ctes.size() - 1;
+            if (s.maxRecursion) {
+                Scope none;
+                none.outer = outer;
+                levelMaxSql = expr(*s.maxRecursion, none).sql;
+            } else {
+                levelMaxSql = "100";
             }
         }
-        std::swap(sql, orderSql);
-        if (ordered) {
-            // each row's values are computed as it comes out, in this order
-            auto pos = sql.find(" FROM ");
-            if (pos == std::string::npos) pos = sql.size();
-            sql.insert(pos, ", row_number() OVER (" + orderSql.substr(1) + ") AS qm_ord");
-        } else {
-            sql += orderSql;
-        }
-        if (s.offset) {
-            if (s.top) error(10741, {}, s.line);
-            sql += " LIMIT " + (s.fetch ? "tsql_fetch(" + expr(*s.fetch, *headScope).sql + ")" : std::string("-1")) +
-                   " OFFSET tsql_offset(" + expr(*s.offset, *headScope).sql + ")";
-        } else {
-            sql += topSql(s, *headScope, core);
-        }
-        return sql;
+        body = selectSql(*c.select, outer, cols);
     }
-    // UNION / EXCEPT / INTERSECT chain
-    std::string head = sql;
-    if (s.top) head = "SELECT * FROM (" + head + topSql(s, *headScope, core) + ")";
+    std::string sql = quoteIdent(cte.sqlName) + "(";
+    for (std::size_t k = 0; k < names.size(); ++k) sql += (k ? ", " : "") + names[k];
+    return sql + ") AS (" + body + ")";
+}
+
+// TOP n, or TOP n PERCENT of the rows core gives (rounded up)
+std::string Translator::Impl::topSql(const ast::Select& sel, Scope& sc, const std::string& core) {
+    if (!sel.top) return {};
+    Typed t = expr(*sel.top, sc);
+    if (!sel.topPercent) return " LIMIT tsql_top(" + t.sql + ")";
+    std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
+    return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
+           " AS INTEGER)) FROM (" + core + "))";
+}
+
+// ORDER BY of a single select: a position, a result column's name, or an expression.
+std::string Translator::Impl::orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope) {
+    if (s.orderBy.empty()) return {};
+    std::string sql = " ORDER BY ";
+    for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
+        const auto& item = s.orderBy[i];
+        if (i) sql += ", ";
+        const Expr& e = *item.expr;
+        std::string term;
+        if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
+            std::int64_t n = literals->values[e.slot].integer;
+            if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
+            term = std::to_string(n);
+        } else if (e.kind == ExprKind::Column && e.parts.size() == 1) {
+            for (const auto& o : out)
+                if (o.named && lex::iequals(o.name, e.parts[0])) {
+                    term = quoteIdent(o.sqlName);
+                    if (o.value.type.isCharacter() && !o.value.isColumn) term += " COLLATE TSQL_CI";
+                    break;
+                }
+        }
+        if (term.empty()) {
+            Typed t = expr(e, headScope);
+            if (s.distinct) checkDistinctOrder(e, s, out, headScope);
+            term = t.sql;
+            if (t.type.isCharacter() && !t.isColumn) term += " COLLATE TSQL_CI";
+        }
+        sql += term + (item.desc ? " DESC" : "");
+    }
+    return sql;
+}
+
+// A UNION / EXCEPT / INTERSECT chain whose first member is head.
+std::string Translator::Impl::setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out,
+                                          const std::string& head, std::vector<std::unique_ptr<Scope>>& keep,
+                                          bool levelled) {
     std::vector<std::string> parts{head};
     std::vector<std::vector<SqlType>> partTypes(1);
     std::vector<std::vector<std::string>> partNames(1);
@@ -698,26 +707,29 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
         }
         members.push_back(convert ? "SELECT " + items + " FROM (" + parts[k] + ") AS qm_u" : parts[k]);
     }
-    std::string compound = compoundSql(std::move(members), ops);
-    if (!s.orderBy.empty()) {
-        compound += " ORDER BY ";
-        for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
-            const auto& item = s.orderBy[i];
-            const Expr& e = *item.expr;
-            int pos = -1;
-            if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
-                pos = static_cast<int>(literals->values[e.slot].integer);
-                if (pos < 1 || pos > static_cast<int>(out.size())) error(108, {std::to_string(pos)}, e.line);
-            } else if (e.kind == ExprKind::Column) {
-                for (std::size_t k = 0; k < out.size(); ++k)
-                    if (out[k].named && lex::iequals(out[k].name, e.parts.back())) { pos = static_cast<int>(k) + 1; break; }
-            }
-            if (pos < 0) error(104, {}, e.line);
-            if (i) compound += ", ";
-            compound += std::to_string(pos) + (item.desc ? " DESC" : "");
+    return compoundSql(std::move(members), ops) + compoundOrderSql(s, out);
+}
+
+// ORDER BY of a compound select: result column positions or names only (104).
+std::string Translator::Impl::compoundOrderSql(const ast::Select& s, const std::vector<OutCol>& out) {
+    if (s.orderBy.empty()) return {};
+    std::string sql = " ORDER BY ";
+    for (std::size_t i = 0; i < s.orderBy.size(); ++i) {
+        const auto& item = s.orderBy[i];
+        const Expr& e = *item.expr;
+        int pos = -1;
+        if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
+            pos = static_cast<int>(literals->values[e.slot].integer);
+            if (pos < 1 || pos > static_cast<int>(out.size())) error(108, {std::to_string(pos)}, e.line);
+        } else if (e.kind == ExprKind::Column) {
+            for (std::size_t k = 0; k < out.size(); ++k)
+                if (out[k].named && lex::iequals(out[k].name, e.parts.back())) { pos = static_cast<int>(k) + 1; break; }
         }
+        if (pos < 0) error(104, {}, e.line);
+        if (i) sql += ", ";
+        sql += std::to_string(pos) + (item.desc ? " DESC" : "");
     }
-    return compound;
+    return sql;
 }
 
 // SQLite takes at most 500 members in one compound SELECT: longer chains are cut

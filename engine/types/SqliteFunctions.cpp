@@ -6,6 +6,7 @@
 #include "engine/Errors.h"
 #include "engine/SqlType.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/FormatFunction.h"
 #include "engine/types/Text.h"
 
 #include <sqlite3.h>
@@ -110,7 +111,7 @@ const SqlType* typeArg(sqlite3_context* ctx, sqlite3_value** argv, int index) {
     if (auto* cached = static_cast<SqlType*>(sqlite3_get_auxdata(ctx, index))) return cached;
     auto parsed = SqlType::parse(textOf(argv[index]));
     if (!parsed) {
-        raiseSqliteError(ctx, internalError("未知的数据类型 " + std::string(textOf(argv[index]))));
+        raiseSqliteError(ctx, internalError(InternalReason::UnknownType, {textOf(argv[index])}));
         return nullptr;
     }
     auto* t = new SqlType(*parsed);
@@ -186,6 +187,17 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     Value v = valueOf(argv[0]);
     int style = sqlite3_value_int(argv[2]);
+    if (to->isCharacter() && (from.id == TypeId::Money || from.id == TypeId::SmallMoney) && (style == 1 || style == 2) &&
+        (v.kind == ValueKind::Real || v.kind == ValueKind::Integer)) {
+        // money style 1: thousands commas and two decimals; style 2: four decimals
+        types::FormatNumber n;
+        n.d = v.kind == ValueKind::Integer ? static_cast<double>(v.integer) : v.real;
+        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", *types::findCulture(""));
+        auto r = convertValue(Value::fromText(s), SqlType{TypeId::VarChar, -1}, *to, ConversionContext::Cast);
+        if (auto* m = std::get_if<Message>(&r)) raiseSqliteError(ctx, *m);
+        else resultValue(ctx, std::get<Value>(r));
+        return;
+    }
     if (to->isCharacter() && v.kind == ValueKind::Text && (from.isDateTime() || from.id == TypeId::Unknown)) {
         DateTimeParts p;
         bool dateLike = from.isDateTime() || v.bytes.size() >= 10;
@@ -1448,6 +1460,8 @@ const Scalar kScalars[] = {
     {"tsql_top", 1, fnTop, true},
     {"tsql_offset", 1, fnOffset, true},
     {"tsql_fetch", 1, fnFetch, true},
+    {"tsql_format", 3, types::sqliteFormat, true},
+    {"tsql_format", 4, types::sqliteFormat, true},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/Format.h"
 #include "engine/Session.h"
 #include "tests/engine/Harness.h"
+#include "tests/support/SqliteWords.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ public:
     std::vector<Message> messages;
     std::string transcript;
     bool nestedCounts = true;  // include counts from inside procedures and triggers
+    std::string batch;         // the text run: its words may come back in a message
 
     void beginResultSet(const std::vector<ResultColumn>& columns) override {
         sets.push_back({columns, {}});
@@ -64,6 +66,9 @@ public:
     }
     void message(const Message& m) override {
         messages.push_back(m);
+        if (auto word = qmtest::sqliteWordIn(m.text, batch); !word.empty())
+            ADD_FAILURE() << "message " << m.number << " carries SQLite's words (" << word << "): " << m.text
+                          << "\nbatch: " << batch.substr(0, 300);
         if (m.isError()) add("E" + std::to_string(m.number));
         else if (m.number == 0) add("P:" + m.text);
         else if (m.number != 3621) add("W" + std::to_string(m.number));
@@ -117,6 +122,7 @@ protected:
 
     Recorder run(std::string_view batch) {
         Recorder r;
+        r.batch = batch;
         session->execute(batch, r);
         return r;
     }
@@ -162,6 +168,7 @@ protected:
     }
     std::string otherRun(std::string_view batch) {
         Recorder r;
+        r.batch = batch;
         other->execute(batch, r);
         return normalized(r.transcript);
     }

@@ -37,29 +37,13 @@ TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
     check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
 }
 
-TEST_F(Conformance, DISABLED_NamesAndNumberFormats) {
-    check({
-        {"select isnumeric('1e5'), isnumeric('$12'), isnumeric('-')", "[1,1,1] (1)"},
-        {"select convert(varchar(20), cast(1234567.891 as money), 1)", "[1,234,567.89] (1)"},
-    });
-}
-
-TEST_F(Conformance, DISABLED_DatetimeArithmetic) {
-    check({
-        {"select cast('2007-03-02' as datetime) - cast('2007-03-01' as datetime)", "[1900-01-02 00:00:00.000] (1)"},
-        {"select cast('2007-03-02' as datetime) + 0.5", "[2007-03-02 12:00:00.000] (1)"},
-        {"select datediff(day, 0, getdate() - getdate())", "[0] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
     check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
 }
 
-TEST_F(Conformance, DISABLED_FormatAndSystemObjectNames) {
+TEST_F(Conformance, DISABLED_SystemObjectNames) {
     check({
         {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
-        {"select format(12.5, 'N2')", "[12.50] (1)"},
     });
 }
 

@@ -376,8 +376,10 @@ TEST_F(Conformance, UnsupportedStatementsNamed) {
         "print 'x'; select s.id, x.n from s cross apply (select count(*) n from s i where i.id <= s.id) x",
         "print 'x'; select s.id, x.n from s outer apply (select top 1 i.id n from s i) x",
         "print 'x'; waitfor delay '00:00:00.01'",
+        "print 'x'; select * from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p",
+        "print 'x'; select * from s unpivot (v for k in (id, name)) u",
     };
-    const char* names[] = {"MERGE", "CROSS APPLY", "OUTER APPLY", "WAITFOR"};
+    const char* names[] = {"MERGE", "CROSS APPLY", "OUTER APPLY", "WAITFOR", "PIVOT", "UNPIVOT"};
     for (std::size_t i = 0; i < std::size(batches); ++i) {
         Recorder r = run(batches[i]);
         EXPECT_EQ(r.transcript, "E40517") << batches[i];
@@ -385,6 +387,29 @@ TEST_F(Conformance, UnsupportedStatementsNamed) {
         EXPECT_NE(r.messages[0].text.find(names[i]), std::string::npos) << r.messages[0].text;
     }
     check({{"declare @merge int = 1; select @merge as merge, name as apply from s", "[1,a] (1)"}});
+}
+
+// What the engine cannot do at run time is refused by name too, and leaves nothing behind.
+TEST_F(Conformance, UnsupportedDefinitionsNamed) {
+    setup({"create table s (id int primary key, name varchar(10))"});
+    struct {
+        const char* batch;
+        const char* name;
+    } cases[] = {
+        {"create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)", "RETURNS TABLE"},
+        {"create function dbo.tm () returns @t table (a int) as begin insert @t values (1) return end", "RETURNS TABLE"},
+        {"begin tran; alter table s add extra int", "ALTER TABLE"},
+    };
+    for (const auto& c : cases) {
+        Recorder r = run(c.batch);
+        EXPECT_EQ(r.transcript, "E40517") << c.batch;
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_NE(r.messages[0].text.find(c.name), std::string::npos) << r.messages[0].text;
+    }
+    check({{"select @@trancount; rollback", "[1] (1)"},
+           {"alter table s add extra int; insert s (id, extra) values (1, 5); "
+            "select object_id('tf'), object_id('tm'), extra from s",
+            "(1) [NULL,NULL,5] (1)"}});
 }
 
 }  // namespace

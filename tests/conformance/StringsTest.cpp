@@ -16,6 +16,39 @@ TEST_F(Conformance, LengthAndSubstringFunctions) {
     });
 }
 
+TEST_F(Conformance, FormatNumbersAndDates) {
+    setup({"create table f (i int, b bigint, n numeric(10,4), d datetime)",
+           "insert f values (255, -1, 1234.5678, '2024-03-05 14:07:09.123')"});
+    check({
+        // standard numeric formats with and without a precision
+        {"select format(12.5, 'N2'), format(1234567.891, 'N'), format(-1234.5, 'N1'), format(n, 'F3') from f",
+         "[12.50,1,234,567.89,-1,234.5,1234.568] (1)"},
+        {"select format(42, 'D5'), format(-42, 'D'), format(i, 'X'), format(i, 'x4'), format(-1, 'X'), format(b, 'X') from f",
+         "[00042,-42,FF,00ff,FFFFFFFF,FFFFFFFFFFFFFFFF] (1)"},
+        {"select format(1234.5, 'C', 'en-US'), format(-1234.5, 'C', 'en-US'), format(n, 'E', 'en-US') from f",
+         "[$1,234.50,($1,234.50),1.234568E+003] (1)"},
+        {"select format(0.5, 'N0'), format(2.5, 'F0'), format(-0.001, 'N2'), format(0.0012, 'e2')",
+         "[1,3,0.00,1.20e-003] (1)"},
+        // custom patterns: placeholders, grouping, sections, percent, literals
+        {"select format(1234567.8, '#,##0'), format(1234567.8, '#,##0.00'), format(5, '000'), format(0.5, '#.##')",
+         "[1,234,568,1,234,567.80,005,.5] (1)"},
+        {"select format(-5, '0;(0)'), format(0, '0;(0);zero'), format(0.256, '0.0%'), format(5551234, '000-0000')",
+         "[(5),zero,25.6%,555-1234] (1)"},
+        {"select format(3.14159, '0.00 ''m''')", "[3.14 m] (1)"},
+        // dates: custom patterns and the cultures' names
+        {"select format(d, 'yyyy-MM-dd HH:mm'), format(d, 'dd/MM/yy'), format(d, 'HH:mm:ss.fff') from f",
+         "[2024-03-05 14:07,05/03/24,14:07:09.123] (1)"},
+        {"select format(d, 'MMMM d, yyyy', 'en-US'), format(d, 'ddd hh:mm tt', 'en-US'), format(d, 'd', 'en-US') from f",
+         "[March 5, 2024,Tue 02:07 PM,3/5/2024] (1)"},
+        {"select format(d, 'dddd', 'zh-CN'), format(d, 'MMMM', 'zh-CN'), format(d, 'D', 'zh-CN'), format(d, 'tt', 'zh-CN') from f",
+         "[星期二,三月,2024年3月5日,下午] (1)"},
+        // what .NET refuses gives NULL; a NULL value or format too
+        {"select format(1.5, 'D'), format(12.5, 'Q'), format(null, 'N'), format(1, null)", "[NULL,NULL,NULL,NULL] (1)"},
+        {"select format('abc', 'N')", "E8116"},
+        {"select format(1)", "E174"},
+    });
+}
+
 TEST_F(Conformance, SearchAndReplaceFunctions) {
     check({
         {"select charindex('b', 'abcb'), charindex('b', 'abcb', 3), charindex('x', 'abc')", "[2,4,0] (1)"},

@@ -228,6 +228,29 @@ TEST_F(Conformance, ResultColumnTypes) {
     }
 }
 
+TEST_F(Conformance, IsNumericAndMoneyStyles) {
+    check({
+        {"select isnumeric('1e5'), isnumeric('$12'), isnumeric('-')", "[1,1,1] (1)"},
+        {"select isnumeric('1,000.5'), isnumeric('1e'), isnumeric('abc'), isnumeric(''), isnumeric('+-1'), "
+         "isnumeric(' 12 '), isnumeric('.')",
+         "[1,0,0,0,0,1,1] (1)"},
+        {"select convert(varchar(20), cast(1234567.891 as money), 1)", "[1,234,567.89] (1)"},
+        {"select convert(varchar(20), cast(-1234.5 as money), 1), convert(varchar(20), cast(1234.5 as money), 2)",
+         "[-1,234.50,1234.5000] (1)"},
+    });
+}
+
+TEST_F(Conformance, DatetimeArithmetic) {
+    check({
+        {"select cast('2007-03-02' as datetime) - cast('2007-03-01' as datetime)", "[1900-01-02 00:00:00.000] (1)"},
+        {"select cast('2007-03-02' as datetime) + 0.5", "[2007-03-02 12:00:00.000] (1)"},
+        {"select datediff(day, 0, getdate() - getdate())", "[0] (1)"},
+        {"select cast('2007-03-02 06:00' as datetime) - 0.25, cast('2007-03-02' as datetime) + 1",
+         "[2007-03-02 00:00:00.000,2007-03-03 00:00:00.000] (1)"},
+        {"select cast('1900-01-02' as datetime) + cast('2007-03-01' as datetime)", "[2007-03-02 00:00:00.000] (1)"},
+    });
+}
+
 TEST_F(Conformance, StringTimesString) {
     check({{"select '5' * '2'", "E8117"}, {"select '5' - '2'", "E8117"}});
 }

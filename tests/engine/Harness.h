@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/Fixture.h"
+#include "tests/support/SqliteWords.h"
 
 #include "engine/Format.h"
 #include "engine/Session.h"
@@ -41,6 +42,7 @@ public:
     std::vector<Message> messages;
     std::vector<Event> events;
     std::vector<std::int64_t> counts;  // every rowsAffected, shown or not
+    std::string batch;                 // the text run: its words may come back in a message
 
     void beginResultSet(const std::vector<ResultColumn>& columns) override {
         sets.push_back({columns, {}});
@@ -58,6 +60,9 @@ public:
     }
     void message(const Message& m) override {
         messages.push_back(m);
+        if (auto word = qmtest::sqliteWordIn(m.text, batch); !word.empty())
+            ADD_FAILURE() << "message " << m.number << " carries SQLite's words (" << word << "): " << m.text
+                          << "\nbatch: " << batch.substr(0, 300);
         events.push_back({Event::Msg, static_cast<int>(messages.size()) - 1});
     }
     std::vector<int> errorNumbers() const {
@@ -123,6 +128,7 @@ protected:
 
     RecordingSink run(std::string_view sql) {
         RecordingSink s;
+        s.batch = sql;
         session->execute(sql, s);
         return s;
     }

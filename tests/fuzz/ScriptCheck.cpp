@@ -2,6 +2,7 @@
 
 #include "engine/Session.h"
 #include "engine/exec/Engine.h"
+#include "tests/support/SqliteWords.h"
 #include "tools/sqlcmd/Batches.h"
 
 #include <sqlite3.h>
@@ -34,19 +35,9 @@ public:
     void endResultSet() override {}
     void rowsAffected(std::int64_t, bool, int) override {}
     void message(const Message& m) override {
-        // SQLite's own wording, which a user of SQL Server never sees
-        static const char* const kSqliteTexts[] = {
-            "SQL logic error", "no such table", "no such column", "no such function", "no such savepoint",
-            "no such collation", "syntax error", "unrecognized token", "database is locked", "misuse of",
-            "too many", "parser stack", "string or blob", "out of memory", "constraint failed", "cannot ",
-            "malformed", "Expression tree", "sqlite", "SQLITE", "near \"", "ambiguous column", "wrong number of",
-            "datatype mismatch", "incomplete input", "unsupported", "not authorized", "disk I/O",
-            "interrupted", "already exists", "has no column", "circular reference", "not an error",
-            "integer overflow", "tsql_", "qm_",
-        };
-        for (const char* t : kSqliteTexts)
-            if (m.text.find(t) != std::string::npos && script.find(t) == std::string_view::npos && problem.empty())
-                problem = "message " + std::to_string(m.number) + " carries SQLite's text: " + m.text.substr(0, 300);
+        if (!problem.empty()) return;
+        if (auto word = qmtest::sqliteWordIn(m.text, script); !word.empty())
+            problem = "message " + std::to_string(m.number) + " carries SQLite's text: " + m.text.substr(0, 300);
     }
 };
 

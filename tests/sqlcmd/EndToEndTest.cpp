@@ -2,9 +2,11 @@
 // data directory: connecting, the set-up scripts, and the output of the contract's
 // procedures; and over ODBC against a throwaway PostgreSQL cluster.
 #include "PostgresServer.h"
+#include "tests/support/SqliteWords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,13 @@ protected:
         while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
         int status = ::pclose(p);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // the embedded engine's messages never show SQLite's words (the typed text may come back)
+        if (std::find(args.begin(), args.end(), "(embedded)") != args.end()) {
+            std::string typed = input;
+            for (const auto& a : args) typed += "\n" + a;
+            if (auto word = qmtest::sqliteWordIn(r.out, typed); !word.empty())
+                ADD_FAILURE() << "output carries SQLite's words (" << word << "): " << r.out.substr(0, 2000);
+        }
         return r;
     }
 

@@ -87,3 +87,36 @@ TEST(ErrorsTest, CatalogueEntries) {
     EXPECT_EQ(errorScope(8134), ErrorScope::Statement);
     EXPECT_EQ(errorScope(242), ErrorScope::Statement);  // "语句已终止。" follows it on the server
 }
+
+// Parts of a sentence that show an optional argument are left out without it;
+// the engine's own reasons for an internal error are worded in the catalogue.
+TEST(Errors, OptionalArgumentsAndOwnWording) {
+    struct Case {
+        int number;
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {2627, {"PRIMARY KEY", "PK_s", "dbo.s", "(1)"}, "违反了 PRIMARY KEY 约束 'PK_s'。不能在对象 'dbo.s' 中插入重复键。重复键值为 (1)。"},
+        {2627, {"PRIMARY KEY", "PK_s", "dbo.s", ""}, "违反了 PRIMARY KEY 约束 'PK_s'。不能在对象 'dbo.s' 中插入重复键。"},
+        {2601, {"dbo.s", "ix", ""}, "不能在具有唯一索引“ix”的对象“dbo.s”中插入重复键的行。"},
+        {1505, {"dbo.s", "ix"}, "因为发现对象名称 'dbo.s' 和索引名称 'ix' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。"},
+        {1505, {"dbo.s"}, "因为发现对象名称 'dbo.s' 有重复的键，所以 CREATE UNIQUE INDEX 语句终止。"},
+        {5701, {"Quillmere"}, "已将数据库上下文更改为 'Quillmere'。"},
+        {4924, {"c", "t"}, "ALTER TABLE DROP COLUMN 失败，因为表 't' 中不存在列 'c'。"},
+    };
+    for (const auto& c : cases) {
+        Message m;
+        switch (c.args.size()) {
+        case 1: m = makeError(c.number, {c.args[0]}); break;
+        case 2: m = makeError(c.number, {c.args[0], c.args[1]}); break;
+        case 3: m = makeError(c.number, {c.args[0], c.args[1], c.args[2]}); break;
+        default: m = makeError(c.number, {c.args[0], c.args[1], c.args[2], c.args[3]}); break;
+        }
+        EXPECT_EQ(m.text, c.text) << c.number;
+    }
+    EXPECT_EQ(makeError(5701, {"x"}).severity, 0);
+    EXPECT_EQ(internalError(InternalReason::WhileLimit, {"9"}).text, "内部错误：WHILE 循环超过了 9 次，批处理已中止。");
+    EXPECT_EQ(internalError(InternalReason::Detail, {"boom"}).text, "内部错误：boom");
+    for (int n : {701, 8623, 10738, 9829, 10759, 4113}) EXPECT_TRUE(hasOwnWording(n)) << n;
+    EXPECT_FALSE(hasOwnWording(208));
+}

@@ -36,16 +36,12 @@ public:
                 // The server promises not to throw; should it, the batch fails and the run goes on.
                 printer_.message(engine::internalError(e.what()));
             } catch (...) {
-                printer_.message(engine::internalError("未知的异常"));
+                printer_.message(engine::internalError(engine::InternalReason::UnknownException));
             }
             std::string now = server_.currentDatabase();
             if (now != database_) {
                 if (!printer_.sawContextChange() && !now.empty()) {
-                    engine::Message m;
-                    m.number = 5701;
-                    m.severity = 0;
-                    m.text = "已将数据库上下文更改为 '" + now + "'。";
-                    printer_.message(m);
+                    printer_.message(engine::makeError(5701, {now}));
                 }
                 database_ = now;
             }
