@@ -100,14 +100,14 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         copy.seed = c.seed;
         copy.increment = c.increment;
         if (c.primaryKey) {
-            if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
+            if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
             def.primaryKey = {c.name};
             def.primaryKeyName = s.table.primaryKeyName;
         }
         def.columns.push_back(std::move(copy));
     }
     if (!s.table.primaryKey.empty()) {
-        if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
+        if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
         def.primaryKey = s.table.primaryKey;
         def.primaryKeyName = s.table.primaryKeyName;
         for (auto& c : def.columns)

@@ -392,6 +392,7 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
             return Flow::Caught;
         }
         if (!e.reported) {
+            for (const Message& b : e.before) report(b, s, f);
             report(e.message, s, f);
             if (e.terminated) report(statementTerminated(), s, f);
         }

@@ -171,6 +171,7 @@ static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const st
     }
     t.view = obj;
     if (impl.env.resolveView) impl.env.resolveView(*obj);
+    if (obj->module) impl.checkUngrouped(*obj->module->create().select, obj->name, s.line);
     std::string base;
     std::vector<int> idx;
     auto take = [&](const catalog::Column& vc) {

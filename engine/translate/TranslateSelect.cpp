@@ -275,6 +275,14 @@ bool hasAggregate(const Expr& e) {
     return false;
 }
 
+// Whether the rows of s are groups rather than rows of a table: its rows cannot be changed.
+bool grouped(const ast::Select& s) {
+    if (s.setNext || s.distinct || !s.groupBy.empty() || s.having) return true;
+    for (const auto& item : s.items)
+        if (item.expr && hasAggregate(*item.expr)) return true;
+    return false;
+}
+
 // HAVING without GROUP BY or aggregates: the rows form one group, also when there are
 // none. SQLite makes that group only for a select list with an aggregate, so one is
 // added (qm_group) and a select of the query's own columns put around it.
@@ -509,7 +517,7 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     levelMember = levelled;
     std::string sql = coreSql(s, outer, out, headScope, keep);
     if (wantRowid) {
-        if (s.setNext || s.distinct || !s.groupBy.empty()) error(4403, {rowidFor}, s.line);
+        checkUngrouped(s, rowidFor, s.line);
         if (rowidMatches != 1) error(4405, {rowidFor}, s.line);
         auto pos = sql.find(" FROM ");
         sql.insert(pos == std::string::npos ? sql.size() : pos, ", " + quoteIdent(rowidAlias) + "." + rowidColumn + " AS qm_rowid");
@@ -617,6 +625,10 @@ std::string Translator::Impl::topSql(const ast::Select& sel, Scope& sc, const st
     std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
     return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
            " AS INTEGER)) FROM (" + core + "))";
+}
+
+void Translator::Impl::checkUngrouped(const ast::Select& s, const std::string& view, int line) {
+    if (grouped(s)) error(4403, {view}, line);
 }
 
 // ORDER BY of a single select: a position, a result column's name, or an expression.

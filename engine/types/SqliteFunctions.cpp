@@ -866,7 +866,7 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (anyNull(2, argv)) { sqlite3_result_null(ctx); return; }
     std::int64_t n = sqlite3_value_int64(argv[1]);
-    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"left"})); return; }
+    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"LEFT"})); return; }
     auto c = chars(textOf(argv[0]));
     resultText(ctx, joinChars(c, 0, static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size())))));
 }
@@ -874,7 +874,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (anyNull(2, argv)) { sqlite3_result_null(ctx); return; }
     std::int64_t n = sqlite3_value_int64(argv[1]);
-    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"right"})); return; }
+    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"RIGHT"})); return; }
     auto c = chars(textOf(argv[0]));
     std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size())));
     resultText(ctx, joinChars(c, c.size() - k, c.size()));

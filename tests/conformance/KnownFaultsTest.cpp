@@ -139,15 +139,5 @@ TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
     });
 }
 
-TEST_F(Conformance, DISABLED_ErrorNumbers) {
-    setup({"create table b (id int)", "create view agg as select count(*) as c from b"});
-    check({
-        {"select left('abc', -1)", "E536"},
-        {"declare @t tinyint; set @t = 256", "E220"},
-        {"create table t4 (a int foreign key references nosuch(a))", "E1767 E1750"},
-        {"update agg set c = 1", "E4403"},
-    });
-}
-
 }  // namespace
 }  // namespace qmconf
