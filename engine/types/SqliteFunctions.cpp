@@ -929,6 +929,16 @@ void keepCharacters(std::string& s, std::int64_t limit) {
     if (i < s.size()) s.resize(i);
 }
 
+// char(n) and nchar(n): the character of code n, NULL past the type's codes (0 to limit).
+void fnCharOfCode(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(1, argv)) { sqlite3_result_null(ctx); return; }
+    std::int64_t n = sqlite3_value_int64(argv[0]);
+    if (n < 0 || n > sqlite3_value_int64(argv[1])) { sqlite3_result_null(ctx); return; }
+    std::string s;
+    appendUtf8(s, static_cast<char32_t>(n));
+    resultText(ctx, s);
+}
+
 // space(n[, limit]): limit is the most characters the result type holds (8000 for varchar).
 void fnSpace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(1, argv)) { sqlite3_result_null(ctx); return; }
@@ -1426,6 +1436,7 @@ const Scalar kScalars[] = {
     {"tsql_charindex", 2, fnCharIndex, true},
     {"tsql_charindex", 3, fnCharIndex, true},
     {"tsql_space", 1, fnSpace, true},
+    {"tsql_char", 2, fnCharOfCode, true},
     {"tsql_space", 2, fnSpace, true},
     {"tsql_replicate", 2, fnReplicate, true},
     {"tsql_replicate", 3, fnReplicate, true},

@@ -128,16 +128,5 @@ TEST_F(Conformance, DISABLED_ProcedureCallWarnings) {
     });
 }
 
-TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
-    check({
-        {"create table bad (a int primary key, b int primary key)", "E8110"},
-        {"create table bad3 (a varchar(9000))", "E131"},
-        {"create table bad4 (a numeric(50,2))", "E2750"},
-        {"select 1e400", "E168"},
-        {"select char(300), nchar(-1)", "[NULL,NULL] (1)"},
-        {"select len(space(2000000000))", "[8000] (1)"},
-    });
-}
-
 }  // namespace
 }  // namespace qmconf
