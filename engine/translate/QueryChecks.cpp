@@ -83,6 +83,18 @@ void Translator::Impl::checkDistinctOrder(const Expr& e, const ast::Select& s, c
     error(145, {}, e.line);
 }
 
+// [db.]schema.name: the engine reads only the session's database (and tempdb for
+// #tables); an object named in any other database is not found (208).
+void Translator::Impl::checkDatabasePart(const std::vector<std::string>& parts, int line) {
+    if (parts.size() < 3 || env.database.empty()) return;
+    const std::string& db = parts[parts.size() - 3];
+    if (db.empty() || lex::iequals(db, env.database)) return;
+    if (lex::iequals(db, "tempdb") && !parts.back().empty() && parts.back()[0] == '#') return;
+    std::string full;
+    for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? "." : "") + parts[i];
+    error(208, {full}, line);
+}
+
 void Translator::Impl::checkNestedOrder(const ast::Select& s) {
     if (!s.orderBy.empty() && !s.top && !s.offset) error(1033, {}, s.orderBy.front().expr->line);
 }

@@ -154,6 +154,7 @@ static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const st
     if (impl.env.trigger && s.target.size() == 1 &&
         (lex::iequals(t.name, "inserted") || lex::iequals(t.name, "deleted")))
         impl.error(286, {}, s.line);
+    impl.checkDatabasePart(s.target, s.line);
     catalog::Object* obj = impl.env.catalog->find(t.name);
     if (!obj && !t.name.empty() && t.name[0] == '@') impl.error(1087, {t.name}, s.line);
     if (!obj || (obj->kind != catalog::ObjectKind::Table && obj->kind != catalog::ObjectKind::View))

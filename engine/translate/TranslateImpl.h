@@ -173,6 +173,7 @@ struct Translator::Impl {
     void checkDistinctOrder(const ast::Expr& e, const ast::Select& s, const std::vector<OutCol>& out, Scope& scope);
     // ORDER BY in a view, derived table, subquery or common table only with TOP or OFFSET (1033).
     void checkNestedOrder(const ast::Select& s);
+    void checkDatabasePart(const std::vector<std::string>& parts, int line);
     // A view whose rows are groups (aggregates, DISTINCT, GROUP BY, HAVING, UNION) takes no changes (4403).
     void checkUngrouped(const ast::Select& s, const std::string& view, int line);
 

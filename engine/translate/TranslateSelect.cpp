@@ -164,6 +164,7 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
             return src;
         }
     }
+    checkDatabasePart(parts, line);
     catalog::Object* obj = env.catalog->find(name);
     if (!obj && systemView(parts, src, sql)) return src;
     if (!obj && !name.empty() && name[0] == '@') error(1087, {name}, line);

@@ -114,11 +114,6 @@ TEST_F(Conformance, DISABLED_CursorPositioning) {
     });
 }
 
-TEST_F(Conformance, DISABLED_UnknownDatabaseInName) {
-    setup({"create table q (a int)"});
-    check({{"select a from nosuchdb.dbo.q", "E208"}});
-}
-
 TEST_F(Conformance, DISABLED_ProcedureCallWarnings) {
     setup({"create table t (a int)", "create proc rolls as begin insert t values (2); rollback end",
            "create proc noout @x int as set @x = 5"});
