@@ -805,7 +805,8 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string_view s = textOf(argv[0]);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     std::int64_t n = 0;
-    for (std::size_t i = 0; i < s.size();) { types::nextCodePoint(s, i); ++n; }
+    // UTF-16 units, as the server counts them: a character past U+FFFF is two
+    for (std::size_t i = 0; i < s.size();) n += types::nextCodePoint(s, i) > 0xFFFF ? 2 : 1;
     sqlite3_result_int64(ctx, n);
 }
 

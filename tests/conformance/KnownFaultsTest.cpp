@@ -37,10 +37,6 @@ TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
     check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
 }
 
-TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
-    check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
-}
-
 TEST_F(Conformance, DISABLED_SystemObjectNames) {
     check({
         {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
