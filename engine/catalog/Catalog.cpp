@@ -97,25 +97,77 @@ std::unique_ptr<Object> Catalog::tableFromStatement(const ast::Stmt& s, std::str
     return o;
 }
 
+namespace {
+
+constexpr const char* kStorageParts =
+    "SELECT count(*) FROM sqlite_master WHERE name IN "
+    "('qm_catalog', 'qm_catalog_version', 'qm_catalog_ins', 'qm_catalog_upd', 'qm_catalog_del')";
+
+// Every INSERT, UPDATE and DELETE on qm_catalog moves the counter, whoever makes it.
+constexpr const char* kCreateStorage =
+    "CREATE TABLE IF NOT EXISTS qm_catalog(id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE UNIQUE, "
+    "kind TEXT NOT NULL, parent TEXT, definition TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS qm_catalog_version(v INTEGER NOT NULL);"
+    "INSERT INTO qm_catalog_version SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM qm_catalog_version);"
+    "CREATE TRIGGER IF NOT EXISTS qm_catalog_ins AFTER INSERT ON qm_catalog "
+    "BEGIN UPDATE qm_catalog_version SET v = v + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS qm_catalog_upd AFTER UPDATE ON qm_catalog "
+    "BEGIN UPDATE qm_catalog_version SET v = v + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS qm_catalog_del AFTER DELETE ON qm_catalog "
+    "BEGIN UPDATE qm_catalog_version SET v = v + 1; END;";
+
+}  // namespace
+
+bool Catalog::createStorage(sqlite3* db, std::string* error) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kStorageParts, -1, &st, nullptr);
+    bool complete = st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 5;
+    sqlite3_finalize(st);
+    if (complete && storedVersion(db) >= 0) return true;
+    // all in one transaction: another program opening the same old file at once waits
+    bool own = sqlite3_get_autocommit(db) != 0;
+    char* err = nullptr;
+    int rc = own ? sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, &err) : SQLITE_OK;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, kCreateStorage, nullptr, nullptr, &err);
+    if (own) sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && error) *error = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return rc == SQLITE_OK;
+}
+
+std::int64_t Catalog::storedVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kReadStoredVersion, -1, &st, nullptr);
+    std::int64_t v = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+}
+
+void Catalog::followOwnChange(sqlite3* db) {
+    std::int64_t now = storedVersion(db);
+    if (loadedVersion_ >= 0 && now == loadedVersion_ + 1) loadedVersion_ = now;
+}
+
 bool Catalog::load(sqlite3* db, Message& error) {
     // temporary tables are the session's own: they survive a reload
     std::map<std::string, std::unique_ptr<Object>> temps;
-    for (auto& [k, o] : objects_)
+    for (auto& [k, o] : objects_) {
         if (isTempName(o->name) || isTempName(o->parent)) temps[k] = std::move(o);
+        else retired_.push_back(std::move(o));
+    }
     objects_ = std::move(temps);
     ++version_;
-    char* err = nullptr;
-    if (sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS qm_catalog(id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE "
-                     "UNIQUE, kind TEXT NOT NULL, parent TEXT, definition TEXT NOT NULL)",
-                     nullptr, nullptr, &err) != SQLITE_OK) {
+    // the counter before the rows: a change committed in between makes the next check read again
+    loadedVersion_ = storedVersion(db);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT id, name, kind, parent, definition FROM qm_catalog ORDER BY id", -1, &st,
+                           nullptr) != SQLITE_OK) {
         error = qmError(4060, {""});
-        sqlite3_free(err);
+        sqlite3_finalize(st);
         return false;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, name, kind, parent, definition FROM qm_catalog ORDER BY id", -1, &st, nullptr);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::int64_t id = sqlite3_column_int64(st, 0);
         std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
         std::string kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
@@ -156,29 +208,12 @@ bool Catalog::load(sqlite3* db, Message& error) {
         objects_[foldName(name)] = std::move(o);
     }
     sqlite3_finalize(st);
-    signature_ = signature(db);
-    sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr);
-    if (st && sqlite3_step(st) == SQLITE_ROW) schemaVersion_ = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return true;
-}
-
-std::string Catalog::signature(sqlite3* db) {
-    std::string r;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT count(*), max(id), total(length(definition)), (SELECT schema_version FROM pragma_schema_version) "
-                       "FROM qm_catalog",
-                       -1, &st, nullptr);
-    if (st && sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < 4; ++i) {
-            const unsigned char* t = sqlite3_column_text(st, i);
-            r += t ? reinterpret_cast<const char*>(t) : "-";
-            r += '|';
-        }
+    if (rc != SQLITE_DONE) {  // busy or interrupted: the objects are not all there
+        loadedVersion_ = -1;
+        error = qmError(4060, {""});
+        return false;
     }
-    sqlite3_finalize(st);
-    return r;
+    return true;
 }
 
 Object* Catalog::find(std::string_view name) {
@@ -239,7 +274,7 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
     object->id = sqlite3_last_insert_rowid(db);
     objects_[foldName(object->name)] = std::move(object);
     ++version_;
-    signature_ = signature(db);
+    followOwnChange(db);
     for (auto& [k, o] : objects_) o->viewResolved = o->kind != ObjectKind::View ? o->viewResolved : false;
     return true;
 }
@@ -251,9 +286,14 @@ bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {
     sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(st);
     sqlite3_finalize(st);
-    objects_.erase(foldName(name));
+    auto it = objects_.find(foldName(name));
+    if (it != objects_.end()) {
+        // #temp tables and table variables come and go in loops: those go at once
+        if (!isTempName(name)) retired_.push_back(std::move(it->second));
+        objects_.erase(it);
+    }
     ++version_;
-    if (!isTempName(name)) signature_ = signature(db);
+    if (!isTempName(name)) followOwnChange(db);
     for (auto& [k, o] : objects_) o->viewResolved = o->kind != ObjectKind::View ? o->viewResolved : false;
     return true;
 }

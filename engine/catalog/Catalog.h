@@ -88,6 +88,7 @@ public:
     bool add(sqlite3* db, std::unique_ptr<Object> object, Message& error);
     bool remove(sqlite3* db, std::string_view name, Message& error);
 
+    // Changes whenever the objects in memory change (plans made under another value are stale).
     std::uint64_t version() const { return version_; }
     // Whether any INSTEAD OF trigger exists (statements skip the look-up when none does).
     bool anyInsteadOf() const {
@@ -96,15 +97,24 @@ public:
         return false;
     }
     void bump() { ++version_; }
-    int storedSchemaVersion() const { return schemaVersion_; }
-    void setStoredSchemaVersion(int v) { schemaVersion_ = v; }
 
     std::vector<Object*> all();
 
-    // A fingerprint of the stored catalog and schema: it changes when another
-    // program (or this one) changes any definition.
-    static std::string signature(sqlite3* db);
-    const std::string& loadedSignature() const { return signature_; }
+    // Objects dropped or reread (not #temp ones) stay alive until the batch that did it
+    // has ended: its running statements, procedures and triggers may still point at them.
+    void releaseRetired() { retired_.clear(); }
+
+    // The stored catalog's change counter (table qm_catalog_version): every write to
+    // qm_catalog, by any connection, moves it in the same transaction (SQLite
+    // triggers), so a rollback takes the change back too.
+    static constexpr const char* kReadStoredVersion = "SELECT v FROM qm_catalog_version";
+    // Makes qm_catalog, the counter and its triggers where missing (new files and
+    // files written before the counter existed). Writes nothing when all are there.
+    static bool createStorage(sqlite3* db, std::string* error);
+    // The counter as stored now (-1 when the file has none).
+    static std::int64_t storedVersion(sqlite3* db);
+    // The counter value the objects in memory were read at (-1: unknown).
+    std::int64_t loadedVersion() const { return loadedVersion_; }
 
     // Builds a table object from its CREATE TABLE statement.
     static std::unique_ptr<Object> tableFromStatement(const ast::Stmt& create, std::string_view src);
@@ -114,9 +124,12 @@ public:
 private:
     std::map<std::string, std::unique_ptr<Object>> objects_;  // key: lower-case name
     std::uint64_t version_ = 1;
-    int schemaVersion_ = -1;
+    std::vector<std::unique_ptr<Object>> retired_;
+    std::int64_t loadedVersion_ = -1;
     std::int64_t nextTempId_ = -1;
-    std::string signature_;
+    // After this connection wrote to qm_catalog: the memory stays the file's as long
+    // as the counter moved by exactly one (no other connection's change came in between).
+    void followOwnChange(sqlite3* db);
 };
 
 std::string foldName(std::string_view name);

@@ -17,6 +17,8 @@ using translate::quoteIdent;
 
 namespace {
 
+
+
 std::string bracket(const std::string& n) { return "[" + n + "]"; }
 
 std::string columnsText(const std::vector<std::string>& cols) {
@@ -61,31 +63,8 @@ bool hasColumn(const ast::TableDef& d, const std::string& c) {
     return false;
 }
 
-}  // namespace
-
-Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
-    const std::string& name = s.target.back();
-    catalog::Object* t = catalog_.find(name);
-    if (!t || t->kind != catalog::ObjectKind::Table)
-        throw RuntimeError{qmError(4902, {name})};
-    if (s.table.columns.empty() && s.table.primaryKey.empty() && s.table.uniques.empty() && s.table.foreignKeys.empty() &&
-        s.table.checks.empty() &&
-        s.names.empty() && s.decls.empty() && s.sets.empty())
-        return Flow::Next;  // CHECK / NOCHECK CONSTRAINT
-    if (trancount_ > 0 || savepointDepth_ > 0)
-        throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE"})};
-    // the current definition, from the kept CREATE text
-    std::string realName = t->name;
-    bool temp = catalog::isTempName(realName);
-    lex::LexResult lx;
-    lex::tokenize(t->definition, lx);
-    ast::Batch b;
-    Message m;
-    if (!parse::parseBatch(t->definition, lx, b, m) || b.statements.empty()) throw RuntimeError{m};
-    ast::TableDef def = std::move(b.statements.front()->table);
-    std::vector<std::string> oldColumns;
-    for (const auto& c : def.columns) oldColumns.push_back(c.name);
-
+// The columns ALTER TABLE ... ADD brings (a PRIMARY KEY among them takes the key).
+void addColumns(const ast::Stmt& s, const std::string& realName, ast::TableDef& def) {
     for (const auto& c : s.table.columns) {
         if (hasColumn(def, c.name)) throw RuntimeError{qmError(2705, {realName, c.name})};
         ast::ColumnDef copy;
@@ -106,36 +85,10 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         }
         def.columns.push_back(std::move(copy));
     }
-    if (!s.table.primaryKey.empty()) {
-        if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
-        def.primaryKey = s.table.primaryKey;
-        def.primaryKeyName = s.table.primaryKeyName;
-        for (auto& c : def.columns)
-            for (const auto& k : def.primaryKey)
-                if (lex::iequals(c.name, k)) c.notNull = true;
-    }
-    for (const auto& u : s.table.uniques) def.uniques.push_back(u);
-    for (const auto& fk : s.table.foreignKeys) def.foreignKeys.push_back(fk);
-    for (const auto& ck : s.table.checks) def.checks.push_back(ck);
-    for (const auto& d : s.sets) {
-        bool found = false;
-        for (auto& c : def.columns)
-            if (lex::iequals(c.name, d.column.front())) {
-                c.defaultText = d.variable;
-                found = true;
-            }
-        if (!found) throw RuntimeError{qmError(1911, {d.column.front()})};
-    }
-    for (const auto& d : s.decls) {
-        bool found = false;
-        for (auto& c : def.columns)
-            if (lex::iequals(c.name, d.name)) {
-                c.type = d.type;
-                c.notNull = s.on;
-                found = true;
-            }
-        if (!found) throw RuntimeError{qmError(1911, {d.name})};
-    }
+}
+
+// ALTER TABLE ... DROP COLUMN / CONSTRAINT: a column a key uses stays (5074).
+void dropItems(const ast::Stmt& s, const std::string& realName, ast::TableDef& def) {
     for (const auto& drop : s.names) {
         const std::string& what = drop.front();
         const std::string& n = drop.back();
@@ -177,8 +130,72 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
             if (!found) throw RuntimeError{qmError(3728, {n})};
         }
     }
+}
+
+// The table's definition as the ALTER TABLE statement changes it.
+void applyAlter(const ast::Stmt& s, const std::string& realName, ast::TableDef& def) {
+    addColumns(s, realName, def);
+    if (!s.table.primaryKey.empty()) {
+        if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
+        def.primaryKey = s.table.primaryKey;
+        def.primaryKeyName = s.table.primaryKeyName;
+        for (auto& c : def.columns)
+            for (const auto& k : def.primaryKey)
+                if (lex::iequals(c.name, k)) c.notNull = true;
+    }
+    for (const auto& u : s.table.uniques) def.uniques.push_back(u);
+    for (const auto& fk : s.table.foreignKeys) def.foreignKeys.push_back(fk);
+    for (const auto& ck : s.table.checks) def.checks.push_back(ck);
+    for (const auto& d : s.sets) {
+        bool found = false;
+        for (auto& c : def.columns)
+            if (lex::iequals(c.name, d.column.front())) {
+                c.defaultText = d.variable;
+                found = true;
+            }
+        if (!found) throw RuntimeError{qmError(1911, {d.column.front()})};
+    }
+    for (const auto& d : s.decls) {
+        bool found = false;
+        for (auto& c : def.columns)
+            if (lex::iequals(c.name, d.name)) {
+                c.type = d.type;
+                c.notNull = s.on;
+                found = true;
+            }
+        if (!found) throw RuntimeError{qmError(1911, {d.name})};
+    }
+    dropItems(s, realName, def);
     for (const auto& k : def.primaryKey)
         if (!hasColumn(def, k)) throw RuntimeError{qmError(1911, {k})};
+}
+
+}  // namespace
+
+Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
+    const std::string& name = s.target.back();
+    catalog::Object* t = catalog_.find(name);
+    if (!t || t->kind != catalog::ObjectKind::Table)
+        throw RuntimeError{qmError(4902, {name})};
+    if (s.table.columns.empty() && s.table.primaryKey.empty() && s.table.uniques.empty() && s.table.foreignKeys.empty() &&
+        s.table.checks.empty() &&
+        s.names.empty() && s.decls.empty() && s.sets.empty())
+        return Flow::Next;  // CHECK / NOCHECK CONSTRAINT
+    if (trancount_ > 0 || savepointDepth_ > 0)
+        throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE"})};
+    // the current definition, from the kept CREATE text
+    std::string realName = t->name;
+    bool temp = catalog::isTempName(realName);
+    lex::LexResult lx;
+    lex::tokenize(t->definition, lx);
+    ast::Batch b;
+    Message m;
+    if (!parse::parseBatch(t->definition, lx, b, m) || b.statements.empty()) throw RuntimeError{m};
+    ast::TableDef def = std::move(b.statements.front()->table);
+    std::vector<std::string> oldColumns;
+    for (const auto& c : def.columns) oldColumns.push_back(c.name);
+
+    applyAlter(s, realName, def);
 
     std::string text = render(realName, def);
     std::string rebuild = temp ? "#qm_rebuild" : "qm_rebuild";

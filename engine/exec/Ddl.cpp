@@ -2,6 +2,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/parse/Parser.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +14,8 @@ using ast::StmtKind;
 using translate::quoteIdent;
 
 namespace {
+
+
 
 std::string fkAction(const std::string& a) {
     if (a == "cascade") return "CASCADE";
@@ -115,195 +118,203 @@ std::string Engine::nullKeyIndexSql(const std::string& prefix, const std::string
     return "; CREATE UNIQUE INDEX " + quoteIdent(name) + " ON " + quoteIdent(table) + " (" + keys + ") WHERE " + anyNull;
 }
 
-Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
+// CREATE TABLE
+void Engine::createTable(const ast::Stmt& s) {
+    const std::string& name = s.target.back();
+    if (catalog_.find(name)) throw RuntimeError{qmError(2714, {name})};
+    const auto& def = s.table;
+    for (std::size_t i = 0; i < def.columns.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (lex::iequals(def.columns[i].name, def.columns[k].name))
+                throw RuntimeError{qmError(2705, {name, def.columns[i].name})};
+    auto hasColumn = [&](const std::string& c) {
+        for (const auto& col : def.columns)
+            if (lex::iequals(col.name, c)) return true;
+        return false;
+    };
+    for (const auto& k : def.primaryKey)
+        if (!hasColumn(k)) throw RuntimeError{qmError(1911, {k})};
+    bool temp = catalog::isTempName(name);
+    std::string sql = sqliteTableSql(name, def, temp);
+    std::string err;
+    if (!execOk(sql, &err)) {
+        if (err.find("already exists") != std::string::npos) throw RuntimeError{qmError(2714, {name})};
+        throw RuntimeError{sqliteError(err)};
+    }
+    auto obj = catalog::Catalog::tableFromStatement(s, s.definition);
+    Message m;
+    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
+}
+
+// DROP TABLE / VIEW / PROCEDURE / FUNCTION / TRIGGER
+void Engine::dropObject(const ast::Stmt& s) {
+    catalog::ObjectKind kind = s.kind == StmtKind::DropTable      ? catalog::ObjectKind::Table
+                               : s.kind == StmtKind::DropView     ? catalog::ObjectKind::View
+                               : s.kind == StmtKind::DropProc     ? catalog::ObjectKind::Procedure
+                               : s.kind == StmtKind::DropFunction ? catalog::ObjectKind::Function
+                                                                  : catalog::ObjectKind::Trigger;
+    const char* word = s.kind == StmtKind::DropTable      ? "表"
+                       : s.kind == StmtKind::DropView     ? "视图"
+                       : s.kind == StmtKind::DropProc     ? "过程"
+                       : s.kind == StmtKind::DropFunction ? "函数"
+                                                          : "触发器";
+    for (const auto& parts : s.names) {
+        const std::string& name = parts.back();
+        catalog::Object* o = catalog_.find(name);
+        if (!o || o->kind != kind) {
+            if (s.ifExists) continue;
+            throw RuntimeError{qmError(3701, {word, name})};
+        }
+        std::string real = o->name;
+        Message m;
+        if (kind == catalog::ObjectKind::Table) {
+            for (auto& [child, fk] : catalog_.referencing(real)) {
+                if (lex::iequals(child->name, real)) continue;
+                std::string fkn = fk->name.empty() ? "FK__" + child->name.substr(0, 8) : fk->name;
+                throw RuntimeError{qmError(3726, {real, fkn})};
+            }
+            for (catalog::Object* t : catalog_.all())
+                if (t->kind == catalog::ObjectKind::Trigger && lex::iequals(t->parent, real))
+                    catalog_.remove(db_, t->name, m);
+            std::string err;
+            if (!execOk(std::string("DROP TABLE ") + (catalog::isTempName(real) ? "temp." : "") + quoteIdent(real), &err))
+                throw RuntimeError{sqliteError(err)};
+        }
+        catalog_.remove(db_, real, m);
+    }
+}
+
+// CREATE (or ALTER) VIEW / PROCEDURE / FUNCTION / TRIGGER: the definition is kept with its text
+void Engine::createModule(const ast::Stmt& s) {
+    const std::string& name = s.target.back();
+    catalog::ObjectKind wanted = s.kind == StmtKind::CreateView        ? catalog::ObjectKind::View
+                                 : s.kind == StmtKind::CreateProc      ? catalog::ObjectKind::Procedure
+                                 : s.kind == StmtKind::CreateFunction  ? catalog::ObjectKind::Function
+                                                                       : catalog::ObjectKind::Trigger;
+    catalog::Object* existing = catalog_.find(name);
+    if (s.replace == ast::Replace::Alter && (!existing || existing->kind != wanted))
+        throw RuntimeError{qmError(208, {name})};
+    if (existing && s.replace != ast::Replace::No) {
+        if (existing->kind != wanted) throw RuntimeError{qmError(2714, {name})};
+        Message rm;
+        std::string real = existing->name;
+        catalog_.remove(db_, real, rm);
+    } else if (existing) {
+        throw RuntimeError{qmError(2714, {name})};
+    }
+    auto obj = std::make_unique<catalog::Object>();
+    obj->name = name;
+    obj->definition = s.definition;
+    Message m;
+    obj->module = catalog::Catalog::parseModule(obj->definition, m);
+    if (!obj->module) throw RuntimeError{m};
+    if (s.kind == StmtKind::CreateView) {
+        obj->kind = catalog::ObjectKind::View;
+        resolveView(*obj);  // unknown tables or columns refuse the view, as on the server
+    } else if (s.kind == StmtKind::CreateProc) {
+        obj->kind = catalog::ObjectKind::Procedure;
+    } else if (s.kind == StmtKind::CreateFunction) {
+        obj->kind = catalog::ObjectKind::Function;
+        // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
+        const ast::Stmt& c = obj->module->create();
+        if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
+    } else {
+        obj->kind = catalog::ObjectKind::Trigger;
+        catalog::Object* t = catalog_.find(s.triggerTable.back());
+        if (!t || (t->kind != catalog::ObjectKind::Table && t->kind != catalog::ObjectKind::View))
+            throw RuntimeError{qmError(8197, {s.triggerTable.back()})};
+        if (t->kind == catalog::ObjectKind::View && !s.insteadOf)
+            throw RuntimeError{qmError(340, {name, t->name})};
+        if (s.insteadOf) {
+            auto has = [&](char a) { return !catalog_.triggersOf(t->name, a, true).empty(); };
+            if ((s.onInsert && has('I')) || (s.onUpdate && has('U')) || (s.onDelete && has('D'))) {
+                throw RuntimeError{qmError(2111, {t->kind == catalog::ObjectKind::View ? "视图" : "表", t->name})};
+            }
+        }
+        obj->parent = t->name;
+        obj->insteadOf = s.insteadOf;
+        obj->onInsert = s.onInsert;
+        obj->onUpdate = s.onUpdate;
+        obj->onDelete = s.onDelete;
+    }
+    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
+}
+
+// CREATE [UNIQUE] INDEX (a unique one admits one NULL, as UNIQUE constraints do)
+void Engine::createIndex(const ast::Stmt& s) {
+    catalog::Object* t = catalog_.find(s.target.back());
+    if (!t || t->kind != catalog::ObjectKind::Table)
+        throw RuntimeError{qmError(1088, {s.target.back()})};
+    std::string sql = std::string("CREATE ") + (s.on ? "UNIQUE " : "") + "INDEX " +
+                      quoteIdent("qm_ix_" + lex::lower(t->name) + "_" + lex::lower(s.name)) + " ON " +
+                      quoteIdent(t->name) + " (";
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        if (t->columnIndex(s.columns[i]) < 0) throw RuntimeError{qmError(1911, {s.columns[i]})};
+        sql += (i ? ", " : "") + quoteIdent(s.columns[i]);
+    }
+    sql += ")";
+    if (s.on) {
+        ast::TableDef shape;
+        for (const auto& c : t->columns) {
+            ast::ColumnDef d;
+            d.name = c.name;
+            d.type = c.type;
+            d.notNull = !c.nullable;
+            shape.columns.push_back(std::move(d));
+        }
+        shape.primaryKey = t->primaryKey;
+        std::string nulls = nullKeyIndexSql("qm_ixn_", t->name, shape, s.columns);
+        if (!nulls.empty()) {
+            // named after the index: DROP INDEX and error 2601 find it
+            auto open = nulls.find("\"qm_ixn_");
+            auto close = nulls.find('"', open + 1);
+            nulls.replace(open, close - open + 1,
+                          quoteIdent("qm_ixn_" + lex::lower(t->name) + "_" + lex::lower(s.name)));
+        }
+        sql += nulls;
+    }
+    std::string err;
+    if (!execOk(sql, &err)) {
+        Message m = qmError(1913, {s.name, t->name});
+        if (err.find("UNIQUE") != std::string::npos) {
+            m = qmError(1505, {"dbo." + t->name, s.name});
+        } else if (err.find("already exists") == std::string::npos) {
+            m = sqliteError(err);
+        }
+        throw RuntimeError{m};
+    }
+}
+
+// DROP INDEX table.index
+void Engine::dropIndex(const ast::Stmt& s) {
+    for (const auto& parts : s.names) {
+        if (parts.size() < 2) throw RuntimeError{qmError(159)};
+        std::string err;
+        std::string n = "qm_ix_" + lex::lower(parts[parts.size() - 2]) + "_" + lex::lower(parts.back());
+        if (!execOk("DROP INDEX " + quoteIdent(n), &err)) {
+            if (s.ifExists) continue;
+            throw RuntimeError{qmError(3701, {"索引", parts.back()})};
+        }
+        execOk("DROP INDEX IF EXISTS " +
+               quoteIdent("qm_ixn_" + lex::lower(parts[parts.size() - 2]) + "_" + lex::lower(parts.back())));
+    }
+}
+
+Flow Engine::runDdl(const ast::Stmt& s, Frame&) {
     int depth = ++savepointDepth_;
     savepoint(depth);
     try {
         switch (s.kind) {
-        case StmtKind::CreateTable: {
-            const std::string& name = s.target.back();
-            if (catalog_.find(name)) throw RuntimeError{qmError(2714, {name})};
-            const auto& def = s.table;
-            for (std::size_t i = 0; i < def.columns.size(); ++i)
-                for (std::size_t k = 0; k < i; ++k)
-                    if (lex::iequals(def.columns[i].name, def.columns[k].name))
-                        throw RuntimeError{qmError(2705, {name, def.columns[i].name})};
-            auto hasColumn = [&](const std::string& c) {
-                for (const auto& col : def.columns)
-                    if (lex::iequals(col.name, c)) return true;
-                return false;
-            };
-            for (const auto& k : def.primaryKey)
-                if (!hasColumn(k)) throw RuntimeError{qmError(1911, {k})};
-            bool temp = catalog::isTempName(name);
-            std::string sql = sqliteTableSql(name, def, temp);
-            std::string err;
-            if (!execOk(sql, &err)) {
-                if (err.find("already exists") != std::string::npos) throw RuntimeError{qmError(2714, {name})};
-                throw RuntimeError{sqliteError(err)};
-            }
-            auto obj = catalog::Catalog::tableFromStatement(s, s.definition);
-            Message m;
-            if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
+        case StmtKind::CreateTable: createTable(s); break;
+        case StmtKind::DropTable: case StmtKind::DropView: case StmtKind::DropProc: case StmtKind::DropFunction:
+        case StmtKind::DropTrigger:
+            dropObject(s);
             break;
-        }
-        case StmtKind::DropTable:
-        case StmtKind::DropView:
-        case StmtKind::DropProc:
-        case StmtKind::DropFunction:
-        case StmtKind::DropTrigger: {
-            catalog::ObjectKind kind = s.kind == StmtKind::DropTable      ? catalog::ObjectKind::Table
-                                       : s.kind == StmtKind::DropView     ? catalog::ObjectKind::View
-                                       : s.kind == StmtKind::DropProc     ? catalog::ObjectKind::Procedure
-                                       : s.kind == StmtKind::DropFunction ? catalog::ObjectKind::Function
-                                                                          : catalog::ObjectKind::Trigger;
-            const char* word = s.kind == StmtKind::DropTable      ? "表"
-                               : s.kind == StmtKind::DropView     ? "视图"
-                               : s.kind == StmtKind::DropProc     ? "过程"
-                               : s.kind == StmtKind::DropFunction ? "函数"
-                                                                  : "触发器";
-            for (const auto& parts : s.names) {
-                const std::string& name = parts.back();
-                catalog::Object* o = catalog_.find(name);
-                if (!o || o->kind != kind) {
-                    if (s.ifExists) continue;
-                    throw RuntimeError{qmError(3701, {word, name})};
-                }
-                std::string real = o->name;
-                Message m;
-                if (kind == catalog::ObjectKind::Table) {
-                    for (auto& [child, fk] : catalog_.referencing(real)) {
-                        if (lex::iequals(child->name, real)) continue;
-                        std::string fkn = fk->name.empty() ? "FK__" + child->name.substr(0, 8) : fk->name;
-                        throw RuntimeError{qmError(3726, {real, fkn})};
-                    }
-                    for (catalog::Object* t : catalog_.all())
-                        if (t->kind == catalog::ObjectKind::Trigger && lex::iequals(t->parent, real))
-                            catalog_.remove(db_, t->name, m);
-                    std::string err;
-                    if (!execOk(std::string("DROP TABLE ") + (catalog::isTempName(real) ? "temp." : "") + quoteIdent(real), &err))
-                        throw RuntimeError{sqliteError(err)};
-                }
-                catalog_.remove(db_, real, m);
-            }
+        case StmtKind::CreateView: case StmtKind::CreateProc: case StmtKind::CreateFunction: case StmtKind::CreateTrigger:
+            createModule(s);
             break;
-        }
-        case StmtKind::CreateView:
-        case StmtKind::CreateProc:
-        case StmtKind::CreateFunction:
-        case StmtKind::CreateTrigger: {
-            const std::string& name = s.target.back();
-            catalog::ObjectKind wanted = s.kind == StmtKind::CreateView        ? catalog::ObjectKind::View
-                                         : s.kind == StmtKind::CreateProc      ? catalog::ObjectKind::Procedure
-                                         : s.kind == StmtKind::CreateFunction  ? catalog::ObjectKind::Function
-                                                                               : catalog::ObjectKind::Trigger;
-            catalog::Object* existing = catalog_.find(name);
-            if (s.replace == ast::Replace::Alter && (!existing || existing->kind != wanted))
-                throw RuntimeError{qmError(208, {name})};
-            if (existing && s.replace != ast::Replace::No) {
-                if (existing->kind != wanted) throw RuntimeError{qmError(2714, {name})};
-                Message rm;
-                std::string real = existing->name;
-                catalog_.remove(db_, real, rm);
-            } else if (existing) {
-                throw RuntimeError{qmError(2714, {name})};
-            }
-            auto obj = std::make_unique<catalog::Object>();
-            obj->name = name;
-            obj->definition = s.definition;
-            Message m;
-            obj->module = catalog::Catalog::parseModule(obj->definition, m);
-            if (!obj->module) throw RuntimeError{m};
-            if (s.kind == StmtKind::CreateView) {
-                obj->kind = catalog::ObjectKind::View;
-                resolveView(*obj);  // unknown tables or columns refuse the view, as on the server
-            } else if (s.kind == StmtKind::CreateProc) {
-                obj->kind = catalog::ObjectKind::Procedure;
-            } else if (s.kind == StmtKind::CreateFunction) {
-                obj->kind = catalog::ObjectKind::Function;
-                // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
-                const ast::Stmt& c = obj->module->create();
-                if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
-            } else {
-                obj->kind = catalog::ObjectKind::Trigger;
-                catalog::Object* t = catalog_.find(s.triggerTable.back());
-                if (!t || (t->kind != catalog::ObjectKind::Table && t->kind != catalog::ObjectKind::View))
-                    throw RuntimeError{qmError(8197, {s.triggerTable.back()})};
-                if (t->kind == catalog::ObjectKind::View && !s.insteadOf)
-                    throw RuntimeError{qmError(340, {name, t->name})};
-                if (s.insteadOf) {
-                    auto has = [&](char a) { return !catalog_.triggersOf(t->name, a, true).empty(); };
-                    if ((s.onInsert && has('I')) || (s.onUpdate && has('U')) || (s.onDelete && has('D'))) {
-                        throw RuntimeError{
-                            qmError(2111, {t->kind == catalog::ObjectKind::View ? "视图" : "表", t->name})};
-                    }
-                }
-                obj->parent = t->name;
-                obj->insteadOf = s.insteadOf;
-                obj->onInsert = s.onInsert;
-                obj->onUpdate = s.onUpdate;
-                obj->onDelete = s.onDelete;
-            }
-            if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
-            break;
-        }
-        case StmtKind::CreateIndex: {
-            catalog::Object* t = catalog_.find(s.target.back());
-            if (!t || t->kind != catalog::ObjectKind::Table)
-                throw RuntimeError{qmError(1088, {s.target.back()})};
-            std::string sql = std::string("CREATE ") + (s.on ? "UNIQUE " : "") + "INDEX " +
-                              quoteIdent("qm_ix_" + lex::lower(t->name) + "_" + lex::lower(s.name)) + " ON " +
-                              quoteIdent(t->name) + " (";
-            for (std::size_t i = 0; i < s.columns.size(); ++i) {
-                if (t->columnIndex(s.columns[i]) < 0) throw RuntimeError{qmError(1911, {s.columns[i]})};
-                sql += (i ? ", " : "") + quoteIdent(s.columns[i]);
-            }
-            sql += ")";
-            if (s.on) {
-                ast::TableDef shape;
-                for (const auto& c : t->columns) {
-                    ast::ColumnDef d;
-                    d.name = c.name;
-                    d.type = c.type;
-                    d.notNull = !c.nullable;
-                    shape.columns.push_back(std::move(d));
-                }
-                shape.primaryKey = t->primaryKey;
-                std::string nulls = nullKeyIndexSql("qm_ixn_", t->name, shape, s.columns);
-                if (!nulls.empty()) {
-                    // named after the index: DROP INDEX and error 2601 find it
-                    auto open = nulls.find("\"qm_ixn_");
-                    auto close = nulls.find('"', open + 1);
-                    nulls.replace(open, close - open + 1,
-                                  quoteIdent("qm_ixn_" + lex::lower(t->name) + "_" + lex::lower(s.name)));
-                }
-                sql += nulls;
-            }
-            std::string err;
-            if (!execOk(sql, &err)) {
-                Message m = qmError(1913, {s.name, t->name});
-                if (err.find("UNIQUE") != std::string::npos) {
-                    m = qmError(1505, {"dbo." + t->name, s.name});
-                } else if (err.find("already exists") == std::string::npos) {
-                    m = sqliteError(err);
-                }
-                throw RuntimeError{m};
-            }
-            break;
-        }
-        case StmtKind::DropIndex:
-            for (const auto& parts : s.names) {
-                if (parts.size() < 2) throw RuntimeError{qmError(159)};
-                std::string err;
-                std::string n = "qm_ix_" + lex::lower(parts[parts.size() - 2]) + "_" + lex::lower(parts.back());
-                if (!execOk("DROP INDEX " + quoteIdent(n), &err)) {
-                    if (s.ifExists) continue;
-                    throw RuntimeError{qmError(3701, {"索引", parts.back()})};
-                }
-                execOk("DROP INDEX IF EXISTS " +
-                       quoteIdent("qm_ixn_" + lex::lower(parts[parts.size() - 2]) + "_" + lex::lower(parts.back())));
-            }
-            break;
+        case StmtKind::CreateIndex: createIndex(s); break;
+        case StmtKind::DropIndex: dropIndex(s); break;
         default:
             throw RuntimeError{internalError(InternalReason::UnsupportedStatement)};
         }
@@ -317,6 +328,58 @@ Flow Engine::runDdl(const ast::Stmt& s, Frame& f) {
         throw;
     }
     --savepointDepth_;
+    return Flow::Next;
+}
+
+// TRUNCATE TABLE: every row goes, the identity starts again.
+Flow Engine::runTruncate(const ast::Stmt& s, Frame&) {
+    catalog::Object* t = catalog_.find(s.target.back());
+    if (!t || t->kind != catalog::ObjectKind::Table) throw RuntimeError{qmError(4701, {s.target.back()})};
+    if (!catalog_.referencing(t->name).empty()) {
+        throw RuntimeError{qmError(4712, {t->name})};
+    }
+    int depth = ++savepointDepth_;
+    savepoint(depth);
+    std::string err;
+    bool ok = execOk("DELETE FROM " + translate::quoteIdent(t->name), &err);
+    if (ok) releaseSavepoint(depth);
+    else rollbackSavepoint(depth);
+    --savepointDepth_;
+    if (!ok) throw RuntimeError{sqliteError(err)};
+    // the identity starts again at its seed
+    functions_.identities.erase(t->name);
+    return Flow::Next;
+}
+
+// DECLARE @t TABLE (...): a temporary table the frame drops when it ends.
+Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
+    const std::string& name = s.target.front();
+    if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
+    std::string sql = sqliteTableSql(name, s.table, true);
+    std::string err;
+    if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
+    // the catalog keeps a CREATE text for it, like any table
+    std::string text = "CREATE TABLE [" + name + "] (";
+    for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
+        const auto& c = s.table.columns[i];
+        text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
+        if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
+        if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
+    }
+    if (!s.table.primaryKey.empty()) {
+        text += ", PRIMARY KEY (";
+        for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
+        text += ")";
+    }
+    text += ")";
+    lex::LexResult lx;
+    lex::tokenize(text, lx);
+    ast::Batch b;
+    Message m;
+    if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
+    auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
+    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
+    f.tableVariables.push_back(name);
     return Flow::Next;
 }
 

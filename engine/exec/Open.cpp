@@ -3,6 +3,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/types/SqliteValue.h"
 #include "engine/lex/Lexer.h"
 
 #include <sqlite3.h>
@@ -53,7 +54,8 @@ std::filesystem::path findDatabaseFile(const std::filesystem::path& dir, const s
     return {};
 }
 
-Engine::Engine(SessionOptions options) : options_(std::move(options)) {
+Engine::Engine(SessionOptions options) {
+    options_ = std::move(options);
     if (options_.dataDirectory.empty()) options_.dataDirectory = Session::defaultDataDirectory();
 }
 
@@ -62,6 +64,9 @@ Engine::~Engine() { closeDatabase(); }
 void Engine::closeDatabase() {
     planCache_.clear();
     catalog_ = catalog::Catalog();
+    commits_.reset();
+    dataVersion_ = -1;
+    catalogRecheck_ = false;
     for (auto& [k, st] : internalStmts_) sqlite3_finalize(st);
     internalStmts_.clear();
     captureTables_.clear();
@@ -107,12 +112,16 @@ bool Engine::connect(const std::string& database, Message* error) {
     execOk("PRAGMA synchronous=NORMAL");
     execOk("PRAGMA foreign_keys=ON");
     execOk("PRAGMA temp_store=MEMORY");
+    // a file from before the change counter gets it here; one that cannot (read-only)
+    // is still read, and then reread whenever another connection commits
+    catalog::Catalog::createStorage(db_, nullptr);
     Message m;
     if (!catalog_.load(db_, m)) {
         closeDatabase();
         if (error) *error = qmError(4060, {database});
         return false;
     }
+    reloadCatalogIfChanged();  // notes the file's data version
     std::string name = path.filename().string();
     database_ = name.substr(0, name.size() - 3);
     return true;
@@ -176,6 +185,7 @@ void Engine::endTransaction(bool commit) {
         return;
     }
     execOk("ROLLBACK");
+    catalogRecheck_ = true;  // definitions made in the transaction are gone
     reloadCatalogIfChanged();
 }
 
@@ -208,7 +218,7 @@ void Engine::keepTriggerRowsAcrossRollback() {
         sqlite3_prepare_v2(db_, ("SELECT * FROM temp." + translate::quoteIdent(k.name)).c_str(), -1, &st, nullptr);
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             std::vector<Value> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(columnValueOf(sqlite3_column_value(st, i)));
+            for (int i = 0; i < sqlite3_column_count(st); ++i) row.push_back(types::columnValue(st, i));
             k.rows.push_back(std::move(row));
         }
         sqlite3_finalize(st);
@@ -228,25 +238,14 @@ void Engine::keepTriggerRowsAcrossRollback() {
         sqlite3_prepare_v2(db_, ("INSERT INTO " + table + " VALUES (" + marks + ")").c_str(), -1, &ins, nullptr);
         for (const auto& row : k.rows) {
             for (std::size_t i = 0; i < row.size(); ++i) {
-                const Value& v = row[i];
-                int at = static_cast<int>(i) + 1;
-                switch (v.kind) {
-                case ValueKind::Null: sqlite3_bind_null(ins, at); break;
-                case ValueKind::Integer: sqlite3_bind_int64(ins, at, v.integer); break;
-                case ValueKind::Real: sqlite3_bind_double(ins, at, v.real); break;
-                case ValueKind::Text:
-                    sqlite3_bind_text(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                    break;
-                case ValueKind::Blob:
-                    sqlite3_bind_blob(ins, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-                    break;
-                }
+                types::bindValue(ins, static_cast<int>(i) + 1, row[i]);
             }
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
         sqlite3_finalize(ins);
     }
+    catalogRecheck_ = true;
     reloadCatalogIfChanged();
 }
 
@@ -285,6 +284,7 @@ void Engine::rollbackSavepoint(int depth) {
     // (they may keep rows of earlier statements: clear them before next use)
     dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
     captureTables_.clear();
+    catalogRecheck_ = true;  // a definition made inside (by a trigger) may be gone
     if (sqlite3_get_autocommit(db_)) {
         if (beganAt_ >= depth) beganAt_ = 0;
         return;
@@ -306,19 +306,50 @@ void Engine::rollbackSavepoint(int depth) {
     }
 }
 
+namespace {
+
+// Steps one of the session's kept statements that gives one integer; false when it gave none
+// (busy, interrupted).
+bool readInteger(sqlite3_stmt* st, std::int64_t& value) {
+    if (!st) return false;
+    bool ok = sqlite3_step(st) == SQLITE_ROW;
+    if (ok) value = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return ok;
+}
+
+}  // namespace
+
+// Runs before every batch, so it must cost next to nothing when nothing changed:
+// while the WAL index header stays as it was, nobody committed anything. Else PRAGMA
+// data_version tells whether another connection committed (this session's own
+// definitions are in memory already, except those a rollback took back:
+// catalogRecheck_), and then the stored change counter whether a definition changed.
 bool Engine::reloadCatalogIfChanged() {
     if (!db_) return false;
-    // nothing changed in the file: keep the objects (running statements point at them)
-    if (catalog::Catalog::signature(db_) == catalog_.loadedSignature()) return false;
+    if (!commits_.maybeChanged(db_) && !catalogRecheck_) return false;
+    std::int64_t dataVersion = 0;
+    if (!readInteger(internal("PRAGMA data_version"), dataVersion)) return false;
+    if (dataVersion == dataVersion_ && !catalogRecheck_) {
+        commits_.markSeen();
+        return false;
+    }
+    sqlite3_stmt* counter = internal(catalog::Catalog::kReadStoredVersion);  // none in a file that cannot have it
+    std::int64_t stored = -1;
+    if (counter && !readInteger(counter, stored)) return false;  // look again next time
+    commits_.markSeen();
+    dataVersion_ = dataVersion;
+    catalogRecheck_ = false;
+    if (counter && stored == catalog_.loadedVersion()) return false;
     Message m;
-    std::uint64_t before = catalog_.version();
     planCache_.clear();
-    catalog_.load(db_, m);
-    return catalog_.version() != before;
+    if (!catalog_.load(db_, m)) catalogRecheck_ = true;  // read only in part: again next time
+    return true;
 }
 
 std::vector<std::string> Engine::primaryKey(std::string_view table) const {
     auto* self = const_cast<Engine*>(this);
+    if (!executing_) self->reloadCatalogIfChanged();
     catalog::Object* o = self->catalog_.find(table);
     if (!o) {
         self->reloadCatalogIfChanged();
@@ -363,6 +394,7 @@ std::vector<std::string> Engine::primaryKey(std::string_view table) const {
 
 std::optional<std::vector<ResultColumn>> Engine::columns(std::string_view object) const {
     auto* self = const_cast<Engine*>(this);
+    if (!executing_) self->reloadCatalogIfChanged();
     catalog::Object* o = self->catalog_.find(object);
     if (!o) {
         self->reloadCatalogIfChanged();
@@ -396,11 +428,9 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         std::string previous = database_;
         Message m;
         if (findDatabaseFile(options_.dataDirectory, s.name).empty()) throw RuntimeError{qmError(911, {s.name}), true};
-        if (lex::iequals(previous, s.name) && db_) {
-            report(qmError(5701, {database_}), s, f);
-            return Flow::Next;
-        }
-        if (!connect(s.name, &m)) throw RuntimeError{m, true};
+        // USE of the database already in use only says so again
+        bool same = lex::iequals(previous, s.name) && db_;
+        if (!same && !connect(s.name, &m)) throw RuntimeError{m, true};
         report(qmError(5701, {database_}), s, f);
         return Flow::Next;
     }
@@ -414,10 +444,7 @@ Flow Engine::runDatabaseStatement(const ast::Stmt& s, Frame& f) {
         int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            rc = sqlite3_exec(db,
-                              "CREATE TABLE IF NOT EXISTS qm_catalog(id INTEGER PRIMARY KEY, name TEXT NOT NULL "
-                              "COLLATE NOCASE UNIQUE, kind TEXT NOT NULL, parent TEXT, definition TEXT NOT NULL)",
-                              nullptr, nullptr, nullptr);
+            rc = catalog::Catalog::createStorage(db, nullptr) ? SQLITE_OK : SQLITE_ERROR;
         }
         if (db) sqlite3_close_v2(db);
         if (rc != SQLITE_OK) throw RuntimeError{internalError(InternalReason::CreateFile, {p.string()})};

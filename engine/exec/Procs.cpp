@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 
 #include <sqlite3.h>
@@ -132,26 +133,9 @@ Flow Engine::runExecuteSql(const ast::Stmt& s, Frame& f) {
                 if (!inner.vars.count(d.name)) inner.vars[d.name] = Variable{d.type, Value::null()};
         }
     }
-    lex::LexResult lx;
-    lex::tokenize(sql.bytes, lx);
-    auto tree = std::make_shared<ast::Batch>();
-    Message error;
-    if (!parse::parseBatch(sql.bytes, lx, *tree, error)) throw RuntimeError{error};
-    parse::Literals lits;
-    parse::decodeLiterals(sql.bytes, lx, lits);
-    inner.literals = &lits;
-    Flow fl = runStatements(tree->statements, inner);
-    dropTableVariables(inner);
-    if (fl == Flow::Caught) {
-        RuntimeError c{Message{}};
-        c.caught = true;
-        throw c;
-    }
-    if (fl == Flow::Abort) {
-        RuntimeError e{Message{}, true};
-        e.reported = true;
-        throw e;
-    }
+    TextBatch text(sql.bytes);
+    inner.literals = &text.literals;
+    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements) == Flow::Abort) return Flow::Next;
     for (const auto& [callerVar, param] : outputs) {
         auto it = inner.vars.find(param);
         if (it != inner.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);
@@ -165,28 +149,11 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         Value sql = evaluate(s, 1, *s.expr, f, nullptr, &t);
         if (sql.kind != ValueKind::Text) return Flow::Next;
         if (f.nestLevel + 1 > kMaxNesting) throw RuntimeError{qmError(217), true};
-        lex::LexResult lx;
-        lex::tokenize(sql.bytes, lx);
-        auto tree = std::make_shared<ast::Batch>();
-        Message error;
-        if (!parse::parseBatch(sql.bytes, lx, *tree, error)) throw RuntimeError{error};
-        parse::Literals lits;
-        parse::decodeLiterals(sql.bytes, lx, lits);
+        TextBatch text(sql.bytes);
         Frame inner;
-        inner.literals = &lits;
+        inner.literals = &text.literals;
         inner.nestLevel = f.nestLevel;
-        Flow fl = runStatements(tree->statements, inner);
-        dropTableVariables(inner);
-        if (fl == Flow::Caught) {
-            RuntimeError c{Message{}};
-            c.caught = true;
-            throw c;
-        }
-        if (fl == Flow::Abort) {
-            RuntimeError e{Message{}, true};
-            e.reported = true;
-            throw e;
-        }
+        ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements);
         return Flow::Next;
     }
     const std::string& name = s.target.back();
@@ -266,27 +233,7 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         if (auto* m = std::get_if<Message>(&r)) throw RuntimeError{*m};
         pf.vars[p.name] = Variable{p.type, std::move(std::get<Value>(r))};
     }
-    bool savedNocount = nocount_;
-    Flow fl;
-    try {
-        fl = runStatements(create.body, pf);
-    } catch (...) {
-        dropTableVariables(pf);
-        nocount_ = savedNocount;
-        throw;
-    }
-    dropTableVariables(pf);
-    nocount_ = savedNocount;
-    if (fl == Flow::Caught) {
-        RuntimeError c{Message{}};
-        c.caught = true;
-        throw c;
-    }
-    if (fl == Flow::Abort) {
-        RuntimeError e{Message{}, true};
-        e.reported = true;
-        throw e;
-    }
+    if (ModuleRunner(*this, ModuleKind::Procedure, pf).run(create.body) == Flow::Abort) return Flow::Next;
     for (const auto& [callerVar, param] : outputs) {
         auto it = pf.vars.find(param);
         if (it != pf.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);

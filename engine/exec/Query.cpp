@@ -5,9 +5,11 @@
 #include "engine/Errors.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/exec/SqliteFailure.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/SqliteValue.h"
 
 #include <optional>
 #include <functional>
@@ -24,34 +26,7 @@ class StatementRow final : public RowView {
 public:
     StatementRow(sqlite3_stmt* st, int n) : st_(st), n_(n) {}
     int size() const override { return n_; }
-    ValueView cell(int i) const override {
-        ValueView v;
-        switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER:
-            v.kind = ValueKind::Integer;
-            v.integer = sqlite3_column_int64(st_, i);
-            break;
-        case SQLITE_FLOAT:
-            v.kind = ValueKind::Real;
-            v.real = sqlite3_column_double(st_, i);
-            break;
-        case SQLITE_TEXT: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-            v.kind = ValueKind::Text;
-            v.bytes = std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const char* b = static_cast<const char*>(sqlite3_column_blob(st_, i));
-            v.kind = ValueKind::Blob;
-            v.bytes = std::string_view(b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
-            break;
-        }
-        default:
-            break;
-        }
-        return v;
-    }
+    ValueView cell(int i) const override { return types::columnView(st_, i); }
 
 private:
     sqlite3_stmt* st_;
@@ -74,22 +49,7 @@ std::int64_t Engine::assignRows(sqlite3_stmt* st, const translate::Query& q, Fra
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ++n;
         for (std::size_t i = 0; i < q.assignVars.size(); ++i) {
-            Value v;
-            switch (sqlite3_column_type(st, static_cast<int>(i))) {
-            case SQLITE_INTEGER: v = Value::fromInteger(sqlite3_column_int64(st, static_cast<int>(i))); break;
-            case SQLITE_FLOAT: v = Value::fromReal(sqlite3_column_double(st, static_cast<int>(i))); break;
-            case SQLITE_TEXT:
-                v = Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, static_cast<int>(i))),
-                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                break;
-            case SQLITE_BLOB: {
-                const void* b = sqlite3_column_blob(st, static_cast<int>(i));
-                v = Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                                static_cast<std::size_t>(sqlite3_column_bytes(st, static_cast<int>(i)))));
-                break;
-            }
-            default: break;
-            }
+            Value v = types::columnValue(st, static_cast<int>(i));
             try {
                 assign(f, q.assignVars[i], v, q.columns[i].type, line);
             } catch (...) {
@@ -283,18 +243,12 @@ std::string bracketed(const std::vector<std::string>& parts) {
 }  // namespace
 
 Flow Engine::runNested(const std::string& sql, Frame& f) {
-    lex::LexResult lx;
-    lex::tokenize(sql, lx);
-    ast::Batch b;
-    Message m;
-    if (!parse::parseBatch(sql, lx, b, m)) throw RuntimeError{m};
-    parse::Literals lits;
-    parse::decodeLiterals(sql, lx, lits);
+    TextBatch text(sql);
     const parse::Literals* saved = f.literals;
-    f.literals = &lits;
+    f.literals = &text.literals;
     Flow fl;
     try {
-        fl = runStatements(b.statements, f);
+        fl = runStatements(text.tree.statements, f);
     } catch (...) {
         f.literals = saved;
         throw;
@@ -360,17 +314,7 @@ Flow Engine::insertRows(const std::vector<std::string>& target, const std::vecto
     std::string sql = "INSERT INTO temp." + translate::quoteIdent(temp) + " VALUES (" + placeholders + ")";
     sqlite3_prepare_v2(db_, sql.c_str(), -1, &ins, nullptr);
     for (const auto& row : catcher.rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const Value& v = row[i];
-            int k = static_cast<int>(i) + 1;
-            switch (v.kind) {
-            case ValueKind::Null: sqlite3_bind_null(ins, k); break;
-            case ValueKind::Integer: sqlite3_bind_int64(ins, k, v.integer); break;
-            case ValueKind::Real: sqlite3_bind_double(ins, k, v.real); break;
-            case ValueKind::Text: sqlite3_bind_text(ins, k, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-            case ValueKind::Blob: sqlite3_bind_blob(ins, k, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-            }
-        }
+        for (std::size_t i = 0; i < row.size(); ++i) types::bindValue(ins, static_cast<int>(i) + 1, row[i]);
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }
@@ -429,48 +373,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
             if (action == 'U')
                 fill(3, [&](translate::Translator& tr, translate::Query& q) { return tr.insteadNew(s, *target, ins, q); });
         }
-        translate::TriggerTables tt;
-        tt.table = target;
-        tt.inserted = ins;
-        tt.deleted = del;
-        auto mod = moduleOf(*trig);
-        Frame tf;
-        tf.literals = &mod->literals;
-        tf.procedure = trig->name;
-        tf.nestLevel = f.nestLevel + 1;
-        tf.trigger = &tt;
-        tf.triggerObject = trig;
-        bool savedNocount = nocount_;
-        triggerStack_.push_back(trig);
-        Flow fl;
-        try {
-            fl = runStatements(mod->create().body, tf);
-            dropTableVariables(tf);
-        } catch (const TransactionEndedInTrigger&) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            afterTriggerBody();
-            throw;
-        } catch (...) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            if (tranEndedInTrigger_) afterTriggerBody();
-            throw;
-        }
-        triggerStack_.pop_back();
-        if (tranEndedInTrigger_) {
-            nocount_ = savedNocount;
-            afterTriggerBody();
-        }
-        nocount_ = savedNocount;
-        if (fl == Flow::Abort || fl == Flow::Caught) {
-            RuntimeError e{Message{}, true};
-            e.reported = fl == Flow::Abort;
-            e.caught = fl == Flow::Caught;
-            throw e;
-        }
+        runTrigger(*trig, *target, ins, del, f);
         releaseSavepoint(depth);
     } catch (...) {
         rollbackSavepoint(depth);
@@ -484,39 +387,57 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
     return true;
 }
 
+// The plan of an INSERT, UPDATE or DELETE: the statement, with the capture of its rows
+// when triggers, a view's CHECK OPTION or OUTPUT look at them, and the tables with
+// AFTER triggers its foreign key actions reach.
+void Engine::buildDmlPlan(const ast::Stmt& s, Frame& f, Compiled& c) {
+    translate::Translator tr(environment(f));
+    c.isDml = true;
+    auto build = [&](bool capture) {
+        switch (s.kind) {
+        case ast::StmtKind::Insert: return tr.insert(s, capture);
+        case ast::StmtKind::Update: return tr.update(s, capture);
+        default: return tr.remove(s, capture);
+        }
+    };
+    c.dml = build(false);
+    c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
+    // triggers and a view's CHECK OPTION look at the changed rows
+    if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
+    if (c.dml.action != 'I') {
+        // the tables its foreign key actions reach, through every level
+        std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
+        for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
+            auto [parent, act] = reached[i];
+            for (auto [child, fk] : catalog_.referencing(parent->name)) {
+                const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
+                if (rule.empty() || rule == "no action") continue;
+                std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
+                if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
+            }
+        }
+        for (std::size_t i = 1; i < reached.size(); ++i)
+            if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
+    }
+}
+
+// WITH CHECK OPTION: every row written through the view must still be one of its rows (550).
+void Engine::checkViewOption(const Compiled& c, const std::string& ins) {
+    sqlite3_stmt* check = internal("SELECT 1 FROM temp." + translate::quoteIdent(ins) +
+                                   " WHERE qm_rowid NOT IN (SELECT qm_rowid FROM (" + c.dml.checkView + ")) LIMIT 1");
+    int crc = check ? sqlite3_step(check) : SQLITE_DONE;
+    if (check) sqlite3_reset(check);
+    if (crc == SQLITE_ROW) {
+        RuntimeError e{qmError(550)};
+        e.terminated = true;
+        throw e;
+    }
+}
+
 Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     if (runInsteadOf(s, f)) return Flow::Next;
     if (s.kind == ast::StmtKind::Insert && s.execSource) return runInsertExec(s, f);
-    Compiled& c = plan(s, 0, f, [&](Compiled& c) {
-        translate::Translator tr(environment(f));
-        c.isDml = true;
-        auto build = [&](bool capture) {
-            switch (s.kind) {
-            case ast::StmtKind::Insert: return tr.insert(s, capture);
-            case ast::StmtKind::Update: return tr.update(s, capture);
-            default: return tr.remove(s, capture);
-            }
-        };
-        c.dml = build(false);
-        c.triggers = catalog_.triggersOf(c.dml.table->name, c.dml.action);
-        // triggers and a view's CHECK OPTION look at the changed rows
-        if (!c.triggers.empty() || !c.dml.checkView.empty() || !s.output.empty()) c.dml = build(true);
-        if (c.dml.action != 'I') {
-            // the tables its foreign key actions reach, through every level
-            std::vector<std::pair<catalog::Object*, char>> reached{{c.dml.table, c.dml.action}};
-            for (std::size_t i = 0; i < reached.size() && reached.size() < 64; ++i) {
-                auto [parent, act] = reached[i];
-                for (auto [child, fk] : catalog_.referencing(parent->name)) {
-                    const std::string& rule = act == 'D' ? fk->onDelete : fk->onUpdate;
-                    if (rule.empty() || rule == "no action") continue;
-                    std::pair<catalog::Object*, char> next{child, act == 'D' && rule == "cascade" ? 'D' : 'U'};
-                    if (std::find(reached.begin(), reached.end(), next) == reached.end()) reached.push_back(next);
-                }
-            }
-            for (std::size_t i = 1; i < reached.size(); ++i)
-                if (!catalog_.triggersOf(reached[i].first->name, reached[i].second).empty()) c.cascades.push_back(reached[i]);
-        }
-    });
+    Compiled& c = plan(s, 0, f, [&](Compiled& x) { buildDmlPlan(s, f, x); });
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
     const char* action = c.dml.action == 'I' ? "INSERT" : c.dml.action == 'U' ? "UPDATE" : "DELETE";
@@ -589,19 +510,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             else n = sqlite3_changes64(db_);
         }
         rowcount_ = n;
-        if (!c.dml.checkView.empty() && c.dml.action != 'D') {
-            // every row written through the view must still be one of its rows
-            sqlite3_stmt* check = internal("SELECT 1 FROM temp." + translate::quoteIdent(ins) +
-                                           " WHERE qm_rowid NOT IN (SELECT qm_rowid FROM (" + c.dml.checkView +
-                                           ")) LIMIT 1");
-            int crc = check ? sqlite3_step(check) : SQLITE_DONE;
-            if (check) sqlite3_reset(check);
-            if (crc == SQLITE_ROW) {
-                RuntimeError e{qmError(550)};
-                e.terminated = true;
-                throw e;
-            }
-        }
+        if (!c.dml.checkView.empty() && c.dml.action != 'D') checkViewOption(c, ins);
         cascadeLevel_ = -1;
         if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
         if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
@@ -716,126 +625,265 @@ void Engine::runOutput(const ast::Stmt& s, char action, catalog::Object& table, 
 // an integer column, or to a blob, which equals no number or text; CHECK constraints
 // are not looked at for these transient values), then every row takes its final
 // values. A key still duplicated at the end is 2627 (or 2601) with the value.
-// Returns the number of rows changed; ins, when not empty, receives them for triggers.
-std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
-                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
-    using translate::quoteIdent;
-    failureText_ = sqlite3_errmsg(db_);
-    const std::string original = failureText_;
-    // the unique columns the statement sets, and every unique column list (true: the primary key)
-    std::vector<int> keys;
-    std::vector<std::pair<std::vector<int>, bool>> uniques;
+class StagedUpdate {
+public:
+    StagedUpdate(Engine& e, Compiled& c, catalog::Object& table, Frame& f)
+        : e_(e), c_(c), table_(table), f_(f), stageName_("qm_stage_" + std::to_string(f.nestLevel)),
+          stage_("temp." + translate::quoteIdent(stageName_)), t_(translate::quoteIdent(table.name)) {}
+
+    // The unique columns the statement sets, and every unique column list (true: the primary key).
+    void findKeys();
+    bool setsAKey() const { return !keys_.empty(); }
+    // The rows' final values, each with its rowid (qm_r) and new column values (qm_v<i>).
+    void fillStage();
+    // A key duplicated once every row has its final values: the statement fails untouched.
+    void refuseDuplicates();
+    // Every staged row's keys to transient values no row holds.
+    void moveKeysAway();
+    // Every row to its final values; returns how many (ins, when not empty, receives them).
+    std::int64_t setFinalValues(const std::string& ins);
+    // References left broken when every row has its final values: the statement fails.
+    void checkReferences();
+    void dropStage() { e_.exec("DROP TABLE IF EXISTS " + stage_); }
+
+private:
+    std::string transient(std::size_t k) const { return "qm_p" + std::to_string(k); }
+    // the first value of cols held twice by the rows not staged (notStaged: their condition)
+    // and the staged ones, as "(a, b)"; empty when none is
+    std::string findDuplicate(const std::vector<int>& cols, const std::string& notStaged);
+    // the constraint error, with the duplicated key when known
+    [[noreturn]] void fail(int code, const std::string& key);
+    // the table's columns that SQLite names in "UNIQUE constraint failed: t.a, t.b"
+    std::vector<int> columnsNamedIn(const std::string& error) const;
+
+    Engine& e_;
+    Compiled& c_;
+    catalog::Object& table_;
+    Frame& f_;
+    const std::string stageName_, stage_, t_;
+    std::vector<int> keys_;
+    std::vector<std::pair<std::vector<int>, bool>> uniques_;
+};
+
+void StagedUpdate::findKeys() {
     auto addKey = [&](const std::string& name) {
-        int i = table.columnIndex(name);
-        if (i >= 0 && c.dml.stageSet[i] && std::find(keys.begin(), keys.end(), i) == keys.end()) keys.push_back(i);
+        int i = table_.columnIndex(name);
+        if (i >= 0 && c_.dml.stageSet[i] && std::find(keys_.begin(), keys_.end(), i) == keys_.end()) keys_.push_back(i);
         return i;
     };
     auto addUnique = [&](const std::vector<std::string>& names, bool pk) {
         std::vector<int> cols;
         for (const auto& k : names) cols.push_back(addKey(k));
-        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques.emplace_back(cols, pk);
+        if (std::find(cols.begin(), cols.end(), -1) == cols.end()) uniques_.emplace_back(cols, pk);
     };
-    if (!table.primaryKey.empty()) addUnique(table.primaryKey, true);
-    for (const auto& u : table.uniques) addUnique(u, false);
-    {
-        sqlite3_stmt* list = nullptr;
-        if (sqlite3_prepare_v2(db_, ("PRAGMA index_list(" + quoteIdent(table.name) + ")").c_str(), -1, &list, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(list) == SQLITE_ROW) {
-                if (sqlite3_column_int(list, 2) == 0) continue;
-                std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
-                sqlite3_stmt* info = nullptr;
-                std::vector<std::string> names;
-                if (sqlite3_prepare_v2(db_, ("PRAGMA index_info(" + quoteIdent(ix) + ")").c_str(), -1, &info, nullptr) ==
-                    SQLITE_OK)
-                    while (sqlite3_step(info) == SQLITE_ROW)
-                        if (const unsigned char* col = sqlite3_column_text(info, 2))
-                            names.emplace_back(reinterpret_cast<const char*>(col));
-                sqlite3_finalize(info);
-                if (!names.empty()) addUnique(names, false);
-            }
+    if (!table_.primaryKey.empty()) addUnique(table_.primaryKey, true);
+    for (const auto& u : table_.uniques) addUnique(u, false);
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, ("PRAGMA index_list(" + t_ + ")").c_str(), -1, &list, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            if (sqlite3_column_int(list, 2) == 0) continue;
+            std::string ix = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+            sqlite3_stmt* info = nullptr;
+            std::vector<std::string> names;
+            if (sqlite3_prepare_v2(e_.db_, ("PRAGMA index_info(" + translate::quoteIdent(ix) + ")").c_str(), -1, &info,
+                                   nullptr) == SQLITE_OK)
+                while (sqlite3_step(info) == SQLITE_ROW)
+                    if (const unsigned char* col = sqlite3_column_text(info, 2))
+                        names.emplace_back(reinterpret_cast<const char*>(col));
+            sqlite3_finalize(info);
+            if (!names.empty()) addUnique(names, false);
         }
-        sqlite3_finalize(list);
     }
-    const char* action = "UPDATE";
+    sqlite3_finalize(list);
+}
+
+void StagedUpdate::fillStage() {
+    dropStage();
+    translate::Query q = c_.dml.stage;
+    q.sql = "CREATE TEMP TABLE " + translate::quoteIdent(stageName_) + " AS " + q.sql;
+    translate::numberParamsInOrder(q);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        e_.sqliteFailure(SQLITE_ERROR, "UPDATE", &table_);
+    }
+    e_.bind(st, q, f_);
+    int src = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (src != SQLITE_DONE) e_.sqliteFailure(src, "UPDATE", &table_);
+}
+
+std::string StagedUpdate::findDuplicate(const std::vector<int>& cols, const std::string& notStaged) {
+    if (cols.empty()) return {};
+    std::string xs, vs, gs;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const catalog::Column& col = table_.columns[cols[i]];
+        std::string x = "x" + std::to_string(i);
+        xs += (i ? ", " : "") + translate::quoteIdent(col.name) + " AS " + x;
+        vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
+        gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
+    }
+    std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t_ + " WHERE " + notStaged + " UNION ALL SELECT " + vs +
+                      " FROM " + stage_ + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
+    sqlite3_stmt* d = nullptr;
+    std::string key;
+    if (sqlite3_prepare_v2(e_.db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW)
+        key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
+    sqlite3_finalize(d);
+    return key;
+}
+
+void StagedUpdate::fail(int code, const std::string& key) {
+    e_.failureKey_ = key;
+    e_.sqliteFailure(code, "UPDATE", &table_);
+}
+
+void StagedUpdate::refuseDuplicates() {
+    for (const auto& [cols, pk] : uniques_) {
+        bool touched = false;
+        for (int ci : cols) touched = touched || c_.dml.stageSet[ci];
+        if (!touched) continue;
+        std::string key = findDuplicate(cols, "rowid NOT IN (SELECT qm_r FROM " + stage_ + ")");
+        if (key.empty()) continue;
+        std::string failed;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            failed += (i ? ", " : "") + table_.name + "." + table_.columns[cols[i]].name;
+        e_.failureText_ = "UNIQUE constraint failed: " + failed;
+        fail(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, key);
+    }
+}
+
+void StagedUpdate::moveKeysAway() {
+    using translate::quoteIdent;
+    // a transient key for every row, distinct from every value the column holds or will hold
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const catalog::Column& col = table_.columns[keys_[k]];
+        std::string v = "qm_v" + std::to_string(keys_[k]);
+        bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
+        e_.exec("ALTER TABLE " + stage_ + " ADD COLUMN " + transient(k));
+        e_.exec("UPDATE " + stage_ + " SET " + transient(k) + " = " +
+                (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t_ +
+                               " UNION ALL SELECT min(" + v + ") FROM " + stage_ + ")) - (SELECT count(*) FROM " +
+                               stage_ + ") - 1 + rowid"
+                         : std::string("CAST(rowid AS BLOB)")));
+    }
+    std::string away = "UPDATE " + t_ + " SET ";
+    for (std::size_t k = 0; k < keys_.size(); ++k)
+        away += (k ? ", " : "") + quoteIdent(table_.columns[keys_[k]].name) + " = (SELECT " + transient(k) + " FROM " +
+                stage_ + " WHERE qm_r = " + t_ + ".rowid)";
+    away += " WHERE rowid IN (SELECT qm_r FROM " + stage_ + ")";
+    std::string err;
+    if (!e_.execOk(away, &err)) {
+        e_.failureText_ = err;
+        e_.sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, "UPDATE", &table_);
+    }
+}
+
+std::vector<int> StagedUpdate::columnsNamedIn(const std::string& error) const {
+    std::vector<int> cols;
+    auto at = error.find("failed: ");
+    if (at == std::string::npos) return cols;
+    std::string list = error.substr(at + 8);
+    for (std::size_t b = 0; b < list.size();) {
+        std::size_t e = list.find(", ", b);
+        std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        auto dot = item.find('.');
+        int ci = table_.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
+        if (ci >= 0) cols.push_back(ci);
+        if (e == std::string::npos) break;
+        b = e + 2;
+    }
+    return cols;
+}
+
+std::int64_t StagedUpdate::setFinalValues(const std::string& ins) {
+    using translate::quoteIdent;
+    const std::string& k0 = table_.columns[keys_[0]].name;
+    std::string fin = "UPDATE " + t_ + " SET ";
+    bool first = true;
+    for (std::size_t i = 0; i < table_.columns.size(); ++i) {
+        if (!c_.dml.stageSet[i]) continue;
+        fin += (first ? "" : ", ") + quoteIdent(table_.columns[i].name) + " = s.qm_v" + std::to_string(i);
+        first = false;
+    }
+    fin += " FROM " + stage_ + " AS s WHERE " + t_ + "." + quoteIdent(k0) + " = s." + transient(0);
+    if (!ins.empty()) {
+        fin += " RETURNING ";
+        for (const auto& col : table_.columns) fin += quoteIdent(col.name) + ", ";
+        fin += "rowid";
+    }
+    sqlite3_stmt* up = nullptr;
+    if (sqlite3_prepare_v2(e_.db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(up);
+        e_.sqliteFailure(SQLITE_ERROR, "UPDATE", &table_);
+    }
+    const int width = static_cast<int>(table_.columns.size()) + 1;
+    std::string placeholders;
+    for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+    sqlite3_stmt* toIns =
+        ins.empty() ? nullptr : e_.internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
+    std::int64_t n = 0;
+    int urc;
+    while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
+        if (toIns) copyRow(up, toIns, width);
+        ++n;
+    }
+    if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(e_.db_);
+    std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(e_.db_);
+    int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(e_.db_);
+    sqlite3_finalize(up);
+    if (uext == SQLITE_DONE) return n;
+    // a key still duplicated when every row has its final values: which value
+    std::string key;
+    if (uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE)
+        key = findDuplicate(columnsNamedIn(uerr),
+                           quoteIdent(k0) + " NOT IN (SELECT " + transient(0) + " FROM " + stage_ + ")");
+    e_.failureText_ = uerr;
+    fail(uext, key);
+}
+
+void StagedUpdate::checkReferences() {
+    std::vector<std::string> tables{table_.name};
+    for (auto [child, fk] : e_.catalog_.referencing(table_.name)) tables.push_back(child->name);
+    bool broken = false;
+    for (const auto& name : tables) {
+        sqlite3_stmt* fkc = nullptr;
+        if (sqlite3_prepare_v2(e_.db_, ("PRAGMA foreign_key_check(" + translate::quoteIdent(name) + ")").c_str(), -1,
+                               &fkc, nullptr) == SQLITE_OK &&
+            sqlite3_step(fkc) == SQLITE_ROW)
+            broken = true;
+        sqlite3_finalize(fkc);
+        if (broken) break;
+    }
+    e_.exec("PRAGMA defer_foreign_keys = OFF");
+    if (broken) {
+        e_.failureText_ = "FOREIGN KEY constraint failed";
+        e_.sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, "UPDATE", &table_);
+    }
+}
+
+// Returns the number of rows changed; ins, when not empty, receives them for triggers.
+std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f, const std::string& ins, int rc,
+                                  const std::vector<std::pair<std::string, std::string>>& cascaded) {
+    using translate::quoteIdent;
+    StagedUpdate staged(*this, c, table, f);
+    const std::string original = sqlite3_errmsg(db_);
+    staged.findKeys();
     failureText_ = original;
-    if (keys.empty()) sqliteFailure(rc, action, &table, &c, &f);
+    if (!staged.setsAKey()) sqliteFailure(rc, "UPDATE", &table, &c, &f);
     failureText_.clear();
-    const std::string stage = "qm_stage_" + std::to_string(f.nestLevel);
-    const std::string t = quoteIdent(table.name);
-    auto p = [&](std::size_t k) { return "qm_p" + std::to_string(k); };
     std::int64_t n = 0;
     int depth = ++savepointDepth_;
     bool checksOff = false;
     try {
         savepoint(depth);
-        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
-        translate::Query q = c.dml.stage;
-        q.sql = "CREATE TEMP TABLE " + quoteIdent(stage) + " AS " + q.sql;
-        translate::numberParamsInOrder(q);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, q.sql.c_str(), static_cast<int>(q.sql.size()), &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            sqliteFailure(SQLITE_ERROR, action, &table);
-        }
-        bind(st, q, f);
-        int src = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (src != SQLITE_DONE) sqliteFailure(src, action, &table);
-        // a key duplicated once every row has its final values: the statement fails untouched
-        for (const auto& [cols, pk] : uniques) {
-            bool touched = false;
-            for (int ci : cols) touched = touched || c.dml.stageSet[ci];
-            if (!touched) continue;
-            std::string xs, vs, gs, failed;
-            for (std::size_t i = 0; i < cols.size(); ++i) {
-                const catalog::Column& col = table.columns[cols[i]];
-                std::string x = "x" + std::to_string(i);
-                xs += (i ? ", " : "") + quoteIdent(col.name) + " AS " + x;
-                vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
-                gs += (i ? ", " : "") + x + (col.type.isCharacter() ? " COLLATE TSQL_CI" : "");
-                failed += (i ? ", " : "") + table.name + "." + col.name;
-            }
-            std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE rowid NOT IN (SELECT qm_r FROM temp." +
-                              quoteIdent(stage) + ") UNION ALL SELECT " + vs + " FROM temp." + quoteIdent(stage) +
-                              ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
-            sqlite3_stmt* d = nullptr;
-            std::string key;
-            if (sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW) {
-                key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
-            }
-            sqlite3_finalize(d);
-            if (key.empty()) continue;
-            failureText_ = "UNIQUE constraint failed: " + failed;
-            failureKey_ = key;
-            sqliteFailure(pk ? SQLITE_CONSTRAINT_PRIMARYKEY : SQLITE_CONSTRAINT_UNIQUE, action, &table);
-        }
-        // a transient key for every row, distinct from every value the column holds or will hold
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const catalog::Column& col = table.columns[keys[k]];
-            std::string v = "qm_v" + std::to_string(keys[k]);
-            bool integer = translate::sqliteColumnType(col.type) == "INTEGER";
-            exec("ALTER TABLE temp." + quoteIdent(stage) + " ADD COLUMN " + p(k));
-            exec("UPDATE temp." + quoteIdent(stage) + " SET " + p(k) + " = " +
-                 (integer ? "(SELECT min(m) FROM (SELECT min(" + quoteIdent(col.name) + ") AS m FROM " + t +
-                                " UNION ALL SELECT min(" + v + ") FROM temp." + quoteIdent(stage) + ")) - (SELECT count(*) FROM temp." +
-                                quoteIdent(stage) + ") - 1 + rowid"
-                          : std::string("CAST(rowid AS BLOB)")));
-        }
+        staged.fillStage();
+        staged.refuseDuplicates();
         // the transient keys break references for a moment: foreign keys are checked after both steps
         exec("PRAGMA defer_foreign_keys = ON");
         exec("PRAGMA ignore_check_constraints = ON");
         checksOff = true;
-        std::string away = "UPDATE " + t + " SET ";
-        for (std::size_t k = 0; k < keys.size(); ++k)
-            away += (k ? ", " : "") + quoteIdent(table.columns[keys[k]].name) + " = (SELECT " + p(k) + " FROM temp." +
-                    quoteIdent(stage) + " WHERE qm_r = " + t + ".rowid)";
-        away += " WHERE rowid IN (SELECT qm_r FROM temp." + quoteIdent(stage) + ")";
-        std::string err;
-        if (!execOk(away, &err)) {
-            failureText_ = err;
-            sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
-        }
+        staged.moveKeysAway();
         exec("PRAGMA ignore_check_constraints = OFF");
         checksOff = false;
         // rows foreign key actions change in both steps: their state before the first and
@@ -848,97 +896,8 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
             return r;
         };
         for (const auto& [cins, cdel] : cascaded) marks.emplace_back(maxRowid(cins), maxRowid(cdel));
-        // every row takes its final values
-        const std::string& k0 = table.columns[keys[0]].name;
-        std::string fin = "UPDATE " + t + " SET ";
-        bool first = true;
-        for (std::size_t i = 0; i < table.columns.size(); ++i) {
-            if (!c.dml.stageSet[i]) continue;
-            fin += (first ? "" : ", ") + quoteIdent(table.columns[i].name) + " = s.qm_v" + std::to_string(i);
-            first = false;
-        }
-        fin += " FROM temp." + quoteIdent(stage) + " AS s WHERE " + t + "." + quoteIdent(k0) + " = s." + p(0);
-        if (!ins.empty()) {
-            fin += " RETURNING ";
-            for (const auto& col : table.columns) fin += quoteIdent(col.name) + ", ";
-            fin += "rowid";
-        }
-        sqlite3_stmt* up = nullptr;
-        if (sqlite3_prepare_v2(db_, fin.c_str(), -1, &up, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(up);
-            sqliteFailure(SQLITE_ERROR, action, &table);
-        }
-        const int width = static_cast<int>(table.columns.size()) + 1;
-        std::string placeholders;
-        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
-        sqlite3_stmt* toIns = ins.empty() ? nullptr
-                                          : internal("INSERT INTO temp." + quoteIdent(ins) + " VALUES (" + placeholders + ")");
-        int urc;
-        while ((urc = sqlite3_step(up)) == SQLITE_ROW) {
-            if (toIns) copyRow(up, toIns, width);
-            ++n;
-        }
-        if (urc == SQLITE_DONE && ins.empty()) n = sqlite3_changes64(db_);
-        std::string uerr = urc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
-        int uext = urc == SQLITE_DONE ? SQLITE_DONE : sqlite3_extended_errcode(db_);
-        sqlite3_finalize(up);
-        if (uext != SQLITE_DONE) {
-            // a key still duplicated when every row has its final values: which value
-            std::string key;
-            auto at = uerr.find("failed: ");
-            if ((uext == SQLITE_CONSTRAINT_PRIMARYKEY || uext == SQLITE_CONSTRAINT_UNIQUE) && at != std::string::npos) {
-                std::vector<int> cols;
-                std::string list = uerr.substr(at + 8);
-                for (std::size_t b = 0; b < list.size();) {
-                    std::size_t e = list.find(", ", b);
-                    std::string item = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
-                    auto dot = item.find('.');
-                    int ci = table.columnIndex(dot == std::string::npos ? item : item.substr(dot + 1));
-                    if (ci >= 0) cols.push_back(ci);
-                    if (e == std::string::npos) break;
-                    b = e + 2;
-                }
-                std::string xs, vs, gs;
-                for (std::size_t i = 0; i < cols.size(); ++i) {
-                    const catalog::Column& col = table.columns[cols[i]];
-                    std::string coll = col.type.isCharacter() ? " COLLATE TSQL_CI" : "";
-                    xs += (i ? ", " : "") + quoteIdent(col.name) + " AS x" + std::to_string(i);
-                    vs += (i ? ", " : "") + std::string("qm_v") + std::to_string(cols[i]);
-                    gs += (i ? ", " : "") + std::string("x") + std::to_string(i) + coll;
-                }
-                std::string dup = "SELECT * FROM (SELECT " + xs + " FROM " + t + " WHERE " + quoteIdent(k0) +
-                                  " NOT IN (SELECT " + p(0) + " FROM temp." + quoteIdent(stage) + ") UNION ALL SELECT " + vs +
-                                  " FROM temp." + quoteIdent(stage) + ") GROUP BY " + gs + " HAVING count(*) > 1 LIMIT 1";
-                sqlite3_stmt* d = nullptr;
-                if (!cols.empty() && sqlite3_prepare_v2(db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK &&
-                    sqlite3_step(d) == SQLITE_ROW) {
-                    key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
-                }
-                sqlite3_finalize(d);
-            }
-            failureText_ = uerr;
-            failureKey_ = key;
-            sqliteFailure(uext, action, &table);
-        }
-        {
-            // references left broken when every row has its final values: the statement fails
-            std::vector<std::string> tables{table.name};
-            for (auto [child, fk] : catalog_.referencing(table.name)) tables.push_back(child->name);
-            bool broken = false;
-            for (const auto& name : tables) {
-                sqlite3_stmt* fkc = nullptr;
-                if (sqlite3_prepare_v2(db_, ("PRAGMA foreign_key_check(" + quoteIdent(name) + ")").c_str(), -1, &fkc,
-                                       nullptr) == SQLITE_OK && sqlite3_step(fkc) == SQLITE_ROW)
-                    broken = true;
-                sqlite3_finalize(fkc);
-                if (broken) break;
-            }
-            exec("PRAGMA defer_foreign_keys = OFF");
-            if (broken) {
-                failureText_ = "FOREIGN KEY constraint failed";
-                sqliteFailure(SQLITE_CONSTRAINT_FOREIGNKEY, action, &table);
-            }
-        }
+        n = staged.setFinalValues(ins);
+        staged.checkReferences();
         for (std::size_t i = 0; i < cascaded.size(); ++i) {
             const auto& [cins, cdel] = cascaded[i];
             exec("DELETE FROM temp." + quoteIdent(cdel) + " WHERE rowid > " + std::to_string(marks[i].second));
@@ -946,7 +905,7 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
                  " AND qm_rowid IN (SELECT qm_rowid FROM temp." + quoteIdent(cins) + " WHERE rowid > " +
                  std::to_string(marks[i].first) + ")");
         }
-        exec("DROP TABLE IF EXISTS temp." + quoteIdent(stage));
+        staged.dropStage();
         releaseSavepoint(depth);
     } catch (...) {
         failureText_.clear();
@@ -1013,55 +972,7 @@ void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const s
         // A trigger's own changes to its table do not fire it again (RECURSIVE_TRIGGERS OFF).
         if (!triggerStack_.empty() && triggerStack_.back() == trig) continue;
         if (f.nestLevel + 1 > 32) throw RuntimeError{qmError(217), true};
-        auto mod = moduleOf(*trig);
-        if (!mod) continue;
-        translate::TriggerTables tt;
-        tt.table = &table;
-        tt.inserted = ins;
-        tt.deleted = del;
-        Frame tf;
-        tf.literals = &mod->literals;
-        tf.procedure = trig->name;
-        tf.nestLevel = f.nestLevel + 1;
-        tf.trigger = &tt;
-        tf.triggerObject = trig;
-        bool savedNocount = nocount_;
-        std::int64_t savedRowcount = rowcount_;
-        triggerStack_.push_back(trig);
-        Flow fl;
-        try {
-            fl = runStatements(mod->create().body, tf);
-            dropTableVariables(tf);
-        } catch (const TransactionEndedInTrigger&) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            afterTriggerBody();
-            throw;
-        } catch (...) {
-            dropTableVariables(tf);
-            triggerStack_.pop_back();
-            nocount_ = savedNocount;
-            if (tranEndedInTrigger_) afterTriggerBody();
-            throw;
-        }
-        triggerStack_.pop_back();
-        if (tranEndedInTrigger_) {
-            nocount_ = savedNocount;
-            afterTriggerBody();
-        }
-        nocount_ = savedNocount;
-        rowcount_ = savedRowcount;
-        if (fl == Flow::Caught) {
-            RuntimeError c{Message{}};
-            c.caught = true;
-            throw c;
-        }
-        if (fl == Flow::Abort) {
-            RuntimeError e{Message{}, true};
-            e.reported = true;
-            throw e;
-        }
+        runTrigger(*trig, table, ins, del, f);
     }
 }
 

@@ -4,9 +4,11 @@
 #include "engine/exec/EngineErrors.h"
 #include "engine/exec/Compile.h"
 #include "engine/exec/Engine.h"
+#include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/SqliteValue.h"
 
 #include <optional>
 #include <sqlite3.h>
@@ -32,28 +34,14 @@ BatchStatus Engine::execute(std::string_view batch, ResultSink& sink) {
 
 BatchStatus Engine::execute(std::string_view batch, std::span<const Parameter> parameters, ResultSink& sink) {
     if (executing_ > 0) {
-        // run from inside a sink callback: keep the outer batch's state intact
-        ResultSink* savedSink = sink_;
-        BatchStatus savedStatus = status_;
-        auto savedCursors = std::move(cursors_);
-        auto savedCaught = std::move(caught_);
-        int savedTry = tryDepth_;
-        lex::LexResult savedLex = std::move(lexed_);
-        parse::Literals savedLits = std::move(literals_);
-        lexed_ = lex::LexResult();
-        literals_ = parse::Literals();
-        std::uint64_t savedLoops = loops_;
+        // run from inside a sink callback: the batch gets its own state, the outer one's comes back
+        BatchState& state = *this;
+        BatchState outer = std::move(state);
+        state = BatchState{};
         ++executing_;
         BatchStatus r = executeOutermost(batch, parameters, sink);
         --executing_;
-        sink_ = savedSink;
-        status_ = savedStatus;
-        cursors_ = std::move(savedCursors);
-        caught_ = std::move(savedCaught);
-        tryDepth_ = savedTry;
-        lexed_ = std::move(savedLex);
-        literals_ = std::move(savedLits);
-        loops_ = savedLoops;
+        state = std::move(outer);
         return r;
     }
     setRunning(true);
@@ -210,6 +198,11 @@ BatchStatus Engine::guardBatch(ResultSink& sink, Body&& body) {
     status_ = BatchStatus{};
     loops_ = 0;
     try {
+        // definitions changed by other connections take effect from the next batch
+        if (executing_ == 1) {
+            catalog_.releaseRetired();
+            reloadCatalogIfChanged();
+        }
         body();
     } catch (const Cancelled&) {
         endBatchCancelled(sink);
@@ -371,6 +364,7 @@ Flow Engine::runStatements(const std::vector<ast::StmtPtr>& list, Frame& f) {
 Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
     checkInterrupt();
     bool aborts = false;
+    bool endsBatch = false;  // the error ends the batch, not only its scope (see exec/Module.h)
     try {
         // @@ERROR keeps the previous statement's error while this one runs (IF @@ERROR <> 0);
         // it is cleared when a simple statement ends without an error of its own.
@@ -397,6 +391,7 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
             if (e.terminated) report(statementTerminated(), s, f);
         }
         aborts = e.abortBatch || e.reported || errorScope(e.message.number) == ErrorScope::Batch;
+        endsBatch = aborts;
     } catch (const translate::TranslateError& e) {
         rowcount_ = 0;
         if (tryDepth_ > 0) {
@@ -408,18 +403,22 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
         }
         report(e.message, s, f);
         int n = e.message.number;
-        aborts = n == 208 || n == 207 || n == 4104 || n == 209 || errorScope(n) == ErrorScope::Batch;
+        // an unknown object or column ends the scope (a module, or the batch at its level)
+        endsBatch = errorScope(n) == ErrorScope::Batch;
+        aborts = endsBatch || n == 208 || n == 207 || n == 4104 || n == 209;
     }
     // Inside a trigger every error ends the batch, as on the server.
     if (f.triggerObject) aborts = true;
+    if (!triggerStack_.empty()) endsBatch = true;
     if (xactAbort_ && lastError_ != 0) {
         // SET XACT_ABORT ON: the whole transaction is undone and the batch ends
         if (trancount_ > 0 && savepointDepth_ == 0) {
             trancount_ = 0;
             endTransaction(false);
         }
-        aborts = true;
+        aborts = endsBatch = true;
     }
+    if (aborts) abortEndsBatch_ = endsBatch;
     return aborts ? Flow::Abort : Flow::Next;
 }
 
@@ -524,22 +523,6 @@ void Engine::prepare(Compiled& c) {
     }
 }
 
-static void bindValue(sqlite3_stmt* st, int index, const Value& v, bool copy) {
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_bind_null(st, index); break;
-    case ValueKind::Integer: sqlite3_bind_int64(st, index, v.integer); break;
-    case ValueKind::Real: sqlite3_bind_double(st, index, v.real); break;
-    case ValueKind::Text:
-        sqlite3_bind_text(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                          copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
-        break;
-    case ValueKind::Blob:
-        sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                          copy ? SQLITE_TRANSIENT : SQLITE_STATIC);
-        break;
-    }
-}
-
 Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) {
     switch (p.kind) {
     case translate::ParamKind::Literal:
@@ -612,9 +595,23 @@ void Engine::bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& para
     }
 }
 
+// A parameter's value in the type its place in the statement wants; a failed
+// conversion ends the statement (8152 with "语句已终止。").
+static Value convertedParam(const Value& v, const SqlType& from, const translate::ParamRef& p) {
+    auto r = convertValue(v, from, p.to, p.context);
+    if (auto* m = std::get_if<Message>(&r)) {
+        Message msg = *m;
+        msg.line = p.line;
+        RuntimeError e{msg};
+        e.terminated = msg.number == 8152;
+        throw e;
+    }
+    return std::move(std::get<Value>(r));
+}
+
 void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow) {
     if (!p.convert && p.kind == translate::ParamKind::Literal) {
-        bindValue(st, index, f.literals->values[p.slot], false);
+        types::bindValue(st, index, f.literals->values[p.slot], false);
         return;
     }
     if (p.kind == translate::ParamKind::Variable) {
@@ -623,36 +620,17 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
         if (it != f.vars.end()) {
             const Variable& var = it->second;
             if (!p.convert) {
-                bindValue(st, index, var.value, !borrow);
+                types::bindValue(st, index, var.value, !borrow);
                 return;
             }
-            auto r = convertValue(var.value, var.type, p.to, p.context);
-            if (auto* m = std::get_if<Message>(&r)) {
-                Message msg = *m;
-                msg.line = p.line;
-                RuntimeError e{msg};
-                e.terminated = msg.number == 8152;
-                throw e;
-            }
-            bindValue(st, index, std::get<Value>(r), true);
+            types::bindValue(st, index, convertedParam(var.value, var.type, p), true);
             return;
         }
     }
     SqlType from;
     Value v = paramValue(p, f, &from);
-    if (p.convert) {
-        auto r = convertValue(v, from, p.to, p.context);
-        if (auto* m = std::get_if<Message>(&r)) {
-            Message msg = *m;
-            msg.line = p.line;
-            RuntimeError e{msg};
-            e.terminated = msg.number == 8152;
-            throw e;
-        }
-        bindValue(st, index, std::get<Value>(r), true);
-    } else {
-        bindValue(st, index, v, true);
-    }
+    if (p.convert) types::bindValue(st, index, convertedParam(v, from, p), true);
+    else types::bindValue(st, index, v, true);
 }
 
 void Engine::assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line) {
@@ -669,37 +647,6 @@ void Engine::assign(Frame& f, const std::string& name, const Value& v, const Sql
         throw RuntimeError{msg};
     }
     it->second.value = std::move(std::get<Value>(r));
-}
-
-Value columnValueOf(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                           static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const void* b = sqlite3_value_blob(v);
-        return Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-    default: return Value::null();
-    }
-}
-
-static Value columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                           static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-    case SQLITE_BLOB: {
-        const void* b = sqlite3_column_blob(st, i);
-        return Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""),
-                                           static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-    }
-    default: return Value::null();
-    }
 }
 
 Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target,
@@ -743,7 +690,7 @@ Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& 
     BusyGuard busy(c);
     bind(c.stmt, c.query, f);
     int rc = sqlite3_step(c.stmt);
-    if (rc == SQLITE_ROW) v = columnValue(c.stmt, 0);
+    if (rc == SQLITE_ROW) v = types::columnValue(c.stmt, 0);
     if (rc == SQLITE_ROW) rc = sqlite3_step(c.stmt);
     sqlite3_reset(c.stmt);
     if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
@@ -766,277 +713,235 @@ bool Engine::evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e,
     return result;
 }
 
+// Statements that run without a database (before CREATE DATABASE or USE).
+static bool runsWithoutDatabase(StmtKind k) {
+    switch (k) {
+    case StmtKind::CreateDatabase: case StmtKind::DropDatabase: case StmtKind::Use: case StmtKind::Print:
+    case StmtKind::Declare: case StmtKind::SetVar: case StmtKind::SetOption: case StmtKind::Block: case StmtKind::If:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Each kind of statement to the handler in the file that owns it.
 Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
-    if (!db_ && s.kind != StmtKind::CreateDatabase && s.kind != StmtKind::DropDatabase && s.kind != StmtKind::Use &&
-        s.kind != StmtKind::Print && s.kind != StmtKind::Declare && s.kind != StmtKind::SetVar &&
-        s.kind != StmtKind::SetOption && s.kind != StmtKind::Block && s.kind != StmtKind::If)
-        throw RuntimeError{noDatabase(), true};
+    if (!db_ && !runsWithoutDatabase(s.kind)) throw RuntimeError{noDatabase(), true};
     switch (s.kind) {
-    case StmtKind::Select:
-        return runSelect(s, f);
-    case StmtKind::Insert:
-    case StmtKind::Update:
-    case StmtKind::Delete:
-        return runDml(s, f);
-    case StmtKind::Truncate: {
-        catalog::Object* t = catalog_.find(s.target.back());
-        if (!t || t->kind != catalog::ObjectKind::Table) throw RuntimeError{qmError(4701, {s.target.back()})};
-        if (!catalog_.referencing(t->name).empty()) {
-            throw RuntimeError{qmError(4712, {t->name})};
-        }
-        int depth = ++savepointDepth_;
-        savepoint(depth);
-        std::string err;
-        bool ok = execOk("DELETE FROM " + translate::quoteIdent(t->name), &err);
-        if (ok) releaseSavepoint(depth);
-        else rollbackSavepoint(depth);
-        --savepointDepth_;
-        if (!ok) throw RuntimeError{sqliteError(err)};
-        // the identity starts again at its seed
-        functions_.identities.erase(t->name);
-        return Flow::Next;
-    }
-    case StmtKind::Declare:
-        for (std::size_t i = 0; i < s.decls.size(); ++i) {
-            const auto& d = s.decls[i];
-            // declared once in the text (checked before the batch or module ran): run again
-            // in a loop it keeps its value unless it has an initial one
-            auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
-            if (!fresh) it->second.type = d.type;
-            if (d.init) {
-                SqlType t;
-                Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
-                f.vars[d.name].value = std::move(v);
-            }
-        }
-        return Flow::Next;
-    case StmtKind::SetVar: {
-        const auto& set = s.sets.front();
-        auto it = f.vars.find(set.variable);
-        if (it == f.vars.end()) throw RuntimeError{qmError(137, {set.variable})};
-        SqlType target = it->second.type;
-        SqlType t;
-        Value v = evaluate(s, 1, *set.value, f, &target, &t);
-        f.vars[set.variable].value = std::move(v);
-        return Flow::Next;
-    }
-    case StmtKind::SetOption:
-        if (s.name == "lock_timeout" && s.expr) {
-            SqlType t;
-            SqlType target{TypeId::Int};
-            Value v = evaluate(s, 1, *s.expr, f, &target, &t);
-            lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
-            applyLockTimeout();
-        }
-        if (s.name == "dateformat" && s.expr) {
-            // a word (dmy) or a variable holding one
-            std::string order;
-            if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
-                order = lex::lower(s.expr->parts[0]);
-            } else {
-                SqlType t;
-                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
-                if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
-            }
-            static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
-            if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
-                throw RuntimeError{qmError(2741, {order})};
-            dateFormat_ = order;
-            types::setDateOrder(dateFormat_);
-        }
-        if (s.name == "nocount") nocount_ = s.on;
-        if (s.name == "xact_abort") xactAbort_ = s.on;
-        if (s.name == "identity_insert") {
-            catalog::Object* t = s.target.empty() ? nullptr : catalog_.find(s.target.back());
-            if (!t || t->kind != catalog::ObjectKind::Table || !t->hasIdentity) {
-                throw RuntimeError{qmError(8106, {s.target.empty() ? std::string() : s.target.back()})};
-            }
-            if (s.on) identityInsert_.insert(lex::lower(t->name));
-            else identityInsert_.erase(lex::lower(t->name));
-            catalog_.bump();  // plans made under the other setting are stale
-        }
-        return Flow::Next;
-    case StmtKind::If: {
-        bool c = evaluateCondition(s, 1, *s.expr, f);
-        if (c) return runStatement(*s.thenStmt, f);
-        if (s.elseStmt) return runStatement(*s.elseStmt, f);
-        return Flow::Next;
-    }
-    case StmtKind::While:
-        while (evaluateCondition(s, 1, *s.expr, f)) {
-            checkInterrupt();
-            if (++loops_ > kLoopLimit) {
-                throw RuntimeError{internalError(InternalReason::WhileLimit, {std::to_string(kLoopLimit)}), true};
-            }
-            Flow fl = runStatement(*s.thenStmt, f);
-            if (fl == Flow::Break) break;
-            if (fl == Flow::Continue) continue;
-            if (fl != Flow::Next) return fl;
-        }
-        return Flow::Next;
-    case StmtKind::Block:
-        return runStatements(s.body, f);
+    case StmtKind::Select: return runSelect(s, f);
+    case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete: return runDml(s, f);
+    case StmtKind::Truncate: return runTruncate(s, f);
+    case StmtKind::Declare: return runDeclare(s, f);
+    case StmtKind::SetVar: return runSetVariable(s, f);
+    case StmtKind::SetOption: return runSetOption(s, f);
+    case StmtKind::If: return runIf(s, f);
+    case StmtKind::While: return runWhile(s, f);
+    case StmtKind::Block: return runStatements(s.body, f);
     case StmtKind::Goto:
         gotoLabel_ = s.name;
         return Flow::Goto;
-    case StmtKind::Label:
-        return Flow::Next;
-    case StmtKind::Break:
-        return Flow::Break;
-    case StmtKind::Continue:
-        return Flow::Continue;
-    case StmtKind::Print: {
-        SqlType t;
-        Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
-        Message m;
-        m.number = 0;
-        m.severity = 0;
-        m.state = 1;
-        m.line = s.line;
-        // text as it is; any other type (dates too, which are held as text) as its
-        // conversion to varchar shows it: a datetime in style 0, "Mar  2 2007  1:05PM"
-        if (v.kind == ValueKind::Text && (t.isCharacter() || t.id == TypeId::Unknown)) {
-            m.text = v.bytes;
-        } else if (!v.isNull()) {
-            auto r = convertValue(v, t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast);
-            if (auto* x = std::get_if<Value>(&r)) m.text = x->bytes;
-        }
-        report(m, s, f);
-        return Flow::Next;
-    }
-    case StmtKind::Return:
-        if (f.isFunction) {
-            SqlType t;
-            if (s.expr) f.returnScalar = evaluate(s, 1, *s.expr, f, f.returnType, &t);
-            return Flow::Return;
-        }
-        if (s.expr) {
-            SqlType t;
-            SqlType intType{TypeId::Int};
-            Value v = evaluate(s, 1, *s.expr, f, &intType, &t);
-            f.returnValue = v.kind == ValueKind::Integer ? v.integer : 0;
-        }
-        return Flow::Return;
-    case StmtKind::BeginTran:
-    case StmtKind::Commit:
-    case StmtKind::Rollback:
-    case StmtKind::SaveTran:
+    case StmtKind::Label: case StmtKind::Empty: return Flow::Next;
+    case StmtKind::Break: return Flow::Break;
+    case StmtKind::Continue: return Flow::Continue;
+    case StmtKind::Print: return runPrint(s, f);
+    case StmtKind::Return: return runReturn(s, f);
+    case StmtKind::BeginTran: case StmtKind::Commit: case StmtKind::Rollback: case StmtKind::SaveTran:
         return runTransaction(s, f);
-    case StmtKind::CreateDatabase:
-    case StmtKind::DropDatabase:
-    case StmtKind::Use:
-        return runDatabaseStatement(s, f);
-    case StmtKind::Exec:
-    case StmtKind::ExecString:
-        return runExec(s, f);
-    case StmtKind::Raiserror: {
-        SqlType t;
-        Value msg = evaluate(s, 1, *s.args.at(0).value, f, nullptr, &t);
-        int severity = 16, state = 1;
-        if (s.args.size() > 1) {
-            Value sv = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
-            if (sv.kind == ValueKind::Integer) severity = static_cast<int>(sv.integer);
-        }
-        if (s.args.size() > 2) {
-            Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
-            if (st.kind == ValueKind::Integer) state = static_cast<int>(st.integer);
-        }
-        Message m;
-        m.number = msg.kind == ValueKind::Integer ? static_cast<int>(msg.integer) : 50000;
-        m.severity = std::max(0, std::min(25, severity));
-        m.state = state;
-        m.line = s.line;
-        std::string text = msg.kind == ValueKind::Text ? msg.bytes : qmError(m.number).text;
-        // substitute %s / %d with the further arguments
-        std::string out;
-        std::size_t argi = 3;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
-                if (argi < s.args.size()) {
-                    Value a = evaluate(s, static_cast<int>(argi) + 1, *s.args[argi].value, f, nullptr, &t);
-                    if (a.kind == ValueKind::Text) out += a.bytes;
-                    else if (a.kind == ValueKind::Integer) out += std::to_string(a.integer);
-                    else if (a.kind == ValueKind::Real) out += std::to_string(a.real);
-                    else out += "(null)";
-                    ++argi;
-                }
-                ++i;
-                continue;
-            }
-            out.push_back(text[i]);
-        }
-        m.text = out;
-        if (m.severity > 10) throw RuntimeError{m};
-        report(m, s, f);
-        return Flow::Next;
-    }
-    case StmtKind::Empty:
-        return Flow::Next;
-    case StmtKind::TryCatch:
-        return runTryCatch(s, f);
-    case StmtKind::DeclareTable: {
-        const std::string& name = s.target.front();
-        if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
-        std::string sql = sqliteTableSql(name, s.table, true);
-        std::string err;
-        if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
-        ast::Stmt holder;
-        holder.target = s.target;
-        holder.table.columns.reserve(s.table.columns.size());
-        // the catalog keeps a CREATE text for it, like any table
-        std::string text = "CREATE TABLE [" + name + "] (";
-        for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
-            const auto& c = s.table.columns[i];
-            text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
-            if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
-            if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
-        }
-        if (!s.table.primaryKey.empty()) {
-            text += ", PRIMARY KEY (";
-            for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
-            text += ")";
-        }
-        text += ")";
-        lex::LexResult lx;
-        lex::tokenize(text, lx);
-        ast::Batch b;
-        Message m;
-        if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
-        auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
-        if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
-        f.tableVariables.push_back(name);
-        return Flow::Next;
-    }
-    case StmtKind::AlterTable:
-        return runAlterTable(s, f);
-    case StmtKind::Throw: {
-        if (s.args.empty()) {
-            if (caught_.empty()) {
-                throw RuntimeError{qmError(10704)};
-            }
-            throw RuntimeError{caught_.back()};
-        }
-        SqlType t;
-        Value num = evaluate(s, 1, *s.args[0].value, f, nullptr, &t);
-        Value msg = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
-        Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
-        Message m;
-        m.number = num.kind == ValueKind::Integer ? static_cast<int>(num.integer) : 50000;
-        m.severity = 16;
-        m.state = st.kind == ValueKind::Integer ? static_cast<int>(st.integer) : 1;
-        m.text = msg.kind == ValueKind::Text ? msg.bytes : std::string();
-        m.line = s.line;
-        throw RuntimeError{m, true};
-    }
-    case StmtKind::DeclareCursor:
-    case StmtKind::OpenCursor:
-    case StmtKind::FetchCursor:
-    case StmtKind::CloseCursor:
+    case StmtKind::CreateDatabase: case StmtKind::DropDatabase: case StmtKind::Use: return runDatabaseStatement(s, f);
+    case StmtKind::Exec: case StmtKind::ExecString: return runExec(s, f);
+    case StmtKind::Raiserror: return runRaiserror(s, f);
+    case StmtKind::Throw: return runThrow(s, f);
+    case StmtKind::TryCatch: return runTryCatch(s, f);
+    case StmtKind::DeclareTable: return runDeclareTable(s, f);
+    case StmtKind::AlterTable: return runAlterTable(s, f);
+    case StmtKind::DeclareCursor: case StmtKind::OpenCursor: case StmtKind::FetchCursor: case StmtKind::CloseCursor:
     case StmtKind::DeallocateCursor:
         return runCursor(s, f);
-    default:
-        return runDdl(s, f);
+    default: return runDdl(s, f);
     }
+}
+
+Flow Engine::runDeclare(const ast::Stmt& s, Frame& f) {
+    for (std::size_t i = 0; i < s.decls.size(); ++i) {
+        const auto& d = s.decls[i];
+        // declared once in the text (checked before the batch or module ran): run again
+        // in a loop it keeps its value unless it has an initial one
+        auto [it, fresh] = f.vars.try_emplace(d.name, Variable{d.type, Value::null()});
+        if (!fresh) it->second.type = d.type;
+        if (d.init) {
+            SqlType t;
+            Value v = evaluate(s, static_cast<int>(i) + 1, *d.init, f, &d.type, &t);
+            f.vars[d.name].value = std::move(v);
+        }
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runSetVariable(const ast::Stmt& s, Frame& f) {
+    const auto& set = s.sets.front();
+    auto it = f.vars.find(set.variable);
+    if (it == f.vars.end()) throw RuntimeError{qmError(137, {set.variable})};
+    SqlType target = it->second.type;
+    SqlType t;
+    Value v = evaluate(s, 1, *set.value, f, &target, &t);
+    f.vars[set.variable].value = std::move(v);
+    return Flow::Next;
+}
+
+Flow Engine::runSetOption(const ast::Stmt& s, Frame& f) {
+    if (s.name == "lock_timeout" && s.expr) {
+        SqlType t;
+        SqlType target{TypeId::Int};
+        Value v = evaluate(s, 1, *s.expr, f, &target, &t);
+        lockTimeoutMs_ = v.kind == ValueKind::Integer && v.integer >= 0 ? static_cast<int>(v.integer) : -1;
+        applyLockTimeout();
+    }
+    if (s.name == "dateformat" && s.expr) {
+        // a word (dmy) or a variable holding one
+        std::string order;
+        if (s.expr->kind == ast::ExprKind::Column && s.expr->parts.size() == 1) {
+            order = lex::lower(s.expr->parts[0]);
+        } else {
+            SqlType t;
+            Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+            if (v.kind == ValueKind::Text) order = lex::lower(v.bytes);
+        }
+        static const char* orders[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+        if (std::find(std::begin(orders), std::end(orders), order) == std::end(orders))
+            throw RuntimeError{qmError(2741, {order})};
+        dateFormat_ = order;
+        types::setDateOrder(dateFormat_);
+    }
+    if (s.name == "nocount") nocount_ = s.on;
+    if (s.name == "xact_abort") xactAbort_ = s.on;
+    if (s.name == "identity_insert") {
+        catalog::Object* t = s.target.empty() ? nullptr : catalog_.find(s.target.back());
+        if (!t || t->kind != catalog::ObjectKind::Table || !t->hasIdentity) {
+            throw RuntimeError{qmError(8106, {s.target.empty() ? std::string() : s.target.back()})};
+        }
+        if (s.on) identityInsert_.insert(lex::lower(t->name));
+        else identityInsert_.erase(lex::lower(t->name));
+        catalog_.bump();  // plans made under the other setting are stale
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runIf(const ast::Stmt& s, Frame& f) {
+    bool c = evaluateCondition(s, 1, *s.expr, f);
+    if (c) return runStatement(*s.thenStmt, f);
+    if (s.elseStmt) return runStatement(*s.elseStmt, f);
+    return Flow::Next;
+}
+
+Flow Engine::runWhile(const ast::Stmt& s, Frame& f) {
+    while (evaluateCondition(s, 1, *s.expr, f)) {
+        checkInterrupt();
+        if (++loops_ > kLoopLimit) {
+            throw RuntimeError{internalError(InternalReason::WhileLimit, {std::to_string(kLoopLimit)}), true};
+        }
+        Flow fl = runStatement(*s.thenStmt, f);
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Continue) continue;
+        if (fl != Flow::Next) return fl;
+    }
+    return Flow::Next;
+}
+
+Flow Engine::runPrint(const ast::Stmt& s, Frame& f) {
+    SqlType t;
+    Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+    Message m;
+    m.number = 0;
+    m.severity = 0;
+    m.state = 1;
+    m.line = s.line;
+    // text as it is; any other type (dates too, which are held as text) as its
+    // conversion to varchar shows it: a datetime in style 0, "Mar  2 2007  1:05PM"
+    if (v.kind == ValueKind::Text && (t.isCharacter() || t.id == TypeId::Unknown)) {
+        m.text = v.bytes;
+    } else if (!v.isNull()) {
+        auto r = convertValue(v, t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast);
+        if (auto* x = std::get_if<Value>(&r)) m.text = x->bytes;
+    }
+    report(m, s, f);
+    return Flow::Next;
+}
+
+Flow Engine::runReturn(const ast::Stmt& s, Frame& f) {
+    if (f.isFunction) {
+        SqlType t;
+        if (s.expr) f.returnScalar = evaluate(s, 1, *s.expr, f, f.returnType, &t);
+        return Flow::Return;
+    }
+    if (s.expr) {
+        SqlType t;
+        SqlType intType{TypeId::Int};
+        Value v = evaluate(s, 1, *s.expr, f, &intType, &t);
+        f.returnValue = v.kind == ValueKind::Integer ? v.integer : 0;
+    }
+    return Flow::Return;
+}
+
+Flow Engine::runRaiserror(const ast::Stmt& s, Frame& f) {
+    SqlType t;
+    Value msg = evaluate(s, 1, *s.args.at(0).value, f, nullptr, &t);
+    int severity = 16, state = 1;
+    if (s.args.size() > 1) {
+        Value sv = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
+        if (sv.kind == ValueKind::Integer) severity = static_cast<int>(sv.integer);
+    }
+    if (s.args.size() > 2) {
+        Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
+        if (st.kind == ValueKind::Integer) state = static_cast<int>(st.integer);
+    }
+    Message m;
+    m.number = msg.kind == ValueKind::Integer ? static_cast<int>(msg.integer) : 50000;
+    m.severity = std::max(0, std::min(25, severity));
+    m.state = state;
+    m.line = s.line;
+    std::string text = msg.kind == ValueKind::Text ? msg.bytes : qmError(m.number).text;
+    // substitute %s / %d with the further arguments
+    std::string out;
+    std::size_t argi = 3;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
+            if (argi < s.args.size()) {
+                Value a = evaluate(s, static_cast<int>(argi) + 1, *s.args[argi].value, f, nullptr, &t);
+                if (a.kind == ValueKind::Text) out += a.bytes;
+                else if (a.kind == ValueKind::Integer) out += std::to_string(a.integer);
+                else if (a.kind == ValueKind::Real) out += std::to_string(a.real);
+                else out += "(null)";
+                ++argi;
+            }
+            ++i;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    m.text = out;
+    if (m.severity > 10) throw RuntimeError{m};
+    report(m, s, f);
+    return Flow::Next;
+}
+
+Flow Engine::runThrow(const ast::Stmt& s, Frame& f) {
+    if (s.args.empty()) {
+        if (caught_.empty()) {
+            throw RuntimeError{qmError(10704)};
+        }
+        throw RuntimeError{caught_.back()};
+    }
+    SqlType t;
+    Value num = evaluate(s, 1, *s.args[0].value, f, nullptr, &t);
+    Value msg = evaluate(s, 2, *s.args[1].value, f, nullptr, &t);
+    Value st = evaluate(s, 3, *s.args[2].value, f, nullptr, &t);
+    Message m;
+    m.number = num.kind == ValueKind::Integer ? static_cast<int>(num.integer) : 50000;
+    m.severity = 16;
+    m.state = st.kind == ValueKind::Integer ? static_cast<int>(st.integer) : 1;
+    m.text = msg.kind == ValueKind::Text ? msg.bytes : std::string();
+    m.line = s.line;
+    throw RuntimeError{m, true};
 }
 
 Flow Engine::runTransaction(const ast::Stmt& s, Frame& f) {
@@ -1148,7 +1053,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
             row.reserve(static_cast<std::size_t>(n));
             bytes += sizeof(row) + static_cast<std::uint64_t>(n) * sizeof(Value);
             for (int i = 0; i < n; ++i) {
-                row.push_back(columnValue(q.stmt, i));
+                row.push_back(types::columnValue(q.stmt, i));
                 bytes += row.back().bytes.capacity();
             }
             c.rows.push_back(std::move(row));
@@ -1265,18 +1170,7 @@ void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         sqlite3_result_null(ctx);
         return;
     }
-    const Value& v = it->second.value;
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, v.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, v.real); break;
-    case ValueKind::Text:
-        sqlite3_result_text(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    case ValueKind::Blob:
-        sqlite3_result_blob(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    types::resultValue(ctx, it->second.value);
 }
 
 void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -1292,11 +1186,6 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         return;
     }
     FunctionSink capture;
-    ResultSink* savedSink = sink_;
-    bool savedNocount = nocount_;
-    std::int64_t savedRowcount = rowcount_;
-    int savedTry = tryDepth_;
-    BatchStatus savedStatus = status_;
     Value result;
     bool cancelled = false;
     try {
@@ -1309,38 +1198,18 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         ff.isFunction = true;
         ff.returnType = &c.decls.front().type;
         for (std::size_t i = 0; i < c.params.size() && static_cast<int>(i) + 1 < argc; ++i)
-            ff.vars[c.params[i].name] = Variable{c.params[i].type, columnValueOf(argv[i + 1])};
-        sink_ = &capture;
-        tryDepth_ = 0;
-        ++udfDepth_;
-        try {
-            runStatements(c.body, ff);
-        } catch (...) {
-            dropTableVariables(ff);
-            throw;
-        }
-        dropTableVariables(ff);
-        --udfDepth_;
+            ff.vars[c.params[i].name] = Variable{c.params[i].type, types::valueOf(argv[i + 1])};
+        ModuleRunner(*this, ModuleKind::Function, ff, nullptr, &capture).run(c.body);
         result = ff.returnScalar;
     } catch (const Cancelled&) {
-        --udfDepth_;
         cancelled = true;
     } catch (const RuntimeError& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = e.message;
     } catch (const translate::TranslateError& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = e.message;
     } catch (const std::exception& e) {
-        --udfDepth_;
         if (!capture.error) capture.error = internalError(e.what());
     }
-    if (udfDepth_ < 0) udfDepth_ = 0;
-    sink_ = savedSink;
-    nocount_ = savedNocount;
-    rowcount_ = savedRowcount;
-    tryDepth_ = savedTry;
-    status_ = savedStatus;
     if (cancelled) {
         // the statement calling the function stops with SQLITE_INTERRUPT: Cancelled again
         sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
@@ -1350,17 +1219,7 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         raiseSqliteError(ctx, *capture.error);
         return;
     }
-    switch (result.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, result.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, result.real); break;
-    case ValueKind::Text:
-        sqlite3_result_text(ctx, result.bytes.data(), static_cast<int>(result.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    case ValueKind::Blob:
-        sqlite3_result_blob(ctx, result.bytes.data(), static_cast<int>(result.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    types::resultValue(ctx, result);
 }
 
 }  // namespace quillmere::engine::exec

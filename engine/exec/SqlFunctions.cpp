@@ -4,6 +4,7 @@
 #include "engine/Errors.h"
 #include "engine/types/Text.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/SqliteValue.h"
 #include "engine/types/AggregateState.h"
 
 #include <sqlite3.h>
@@ -16,6 +17,9 @@
 namespace quillmere::engine::exec {
 
 namespace {
+
+using types::resultValue;
+using types::valueOf;
 
 struct OneState {
     int count;
@@ -247,31 +251,6 @@ void avgIntegersFinal(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, static_cast<double>(whole) + static_cast<double>(frac) / 1e6);
 }
 
-Value valueOf(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                           static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const void* b = sqlite3_value_blob(v);
-        return Value::fromBlob(std::string(static_cast<const char*>(b ? b : ""), static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-    default: return Value::null();
-    }
-}
-
-void resultOf(sqlite3_context* ctx, const Value& v) {
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, v.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, v.real); break;
-    case ValueKind::Text: sqlite3_result_text(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-    case ValueKind::Blob: sqlite3_result_blob(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT); break;
-    }
-}
-
 // qm_try_convert(v, 'to', 'from', style): TRY_CAST / TRY_CONVERT, NULL where CAST fails.
 void tryConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const char* to = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
@@ -283,7 +262,7 @@ void tryConvert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     auto r = convertValue(valueOf(argv[0]), fromType ? *fromType : SqlType{}, *toType, ConversionContext::Cast);
-    if (auto* v = std::get_if<Value>(&r)) resultOf(ctx, *v);
+    if (auto* v = std::get_if<Value>(&r)) resultValue(ctx, *v);
     else sqlite3_result_null(ctx);
 }
 

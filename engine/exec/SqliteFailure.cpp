@@ -172,7 +172,7 @@ Message keyViolation(const Failure& f) {
                                   [&](const std::vector<std::string>& u) { return sameColumns(u, cols); });
     if (!isPk && !cols.empty() && !constraint) {
         // not a UNIQUE constraint but an index made by CREATE UNIQUE INDEX: 2601 names it
-        std::string index = uniqueIndexOver(f.engine.db_, *t, cols);
+        std::string index = uniqueIndexOver(f.engine.connection(), *t, cols);
         if (!index.empty()) return qmError(2601, {"dbo." + t->name, index, key});
     }
     return qmError(2627, {isPk ? "PRIMARY KEY" : "UNIQUE KEY", isPk ? pkName(*t) : uqName(*t), "dbo." + t->name, key});
@@ -182,7 +182,7 @@ Message keyViolation(const Failure& f) {
 // this key (or when the row's values are not known).
 bool breaksReference(const Failure& f, const catalog::ForeignKey& fk) {
     if (!f.plan || !f.frame || f.plan->dml.valueParam.size() != f.table->columns.size()) return true;
-    catalog::Object* ref = f.engine.catalog_.find(fk.refTable);
+    catalog::Object* ref = f.engine.catalog().find(fk.refTable);
     std::string sql = "SELECT 1 FROM " + translate::quoteIdent(fk.refTable) + " WHERE ";
     std::vector<Value> vals;
     for (std::size_t k = 0; k < fk.columns.size(); ++k) {
@@ -194,7 +194,7 @@ bool breaksReference(const Failure& f, const catalog::ForeignKey& fk) {
         sql += (k ? " AND " : "") + translate::quoteIdent(rc) + " = ?";
     }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(f.engine.db_, sql.c_str(), -1, &q, nullptr);
+    sqlite3_prepare_v2(f.engine.connection(), sql.c_str(), -1, &q, nullptr);
     for (std::size_t k = 0; q && k < vals.size(); ++k) {
         const Value& v = vals[k];
         int at = static_cast<int>(k) + 1;
@@ -211,7 +211,7 @@ bool breaksReference(const Failure& f, const catalog::ForeignKey& fk) {
 // FOREIGN KEY: 547 naming the constraint, from the child's side (the written row refers
 // to nothing) or the parent's (REFERENCE: a row still refers to the changed one).
 Message foreignKeyViolation(const Failure& f) {
-    catalog::Catalog& catalog = f.engine.catalog_;
+    catalog::Catalog& catalog = f.engine.catalog();
     std::string kind = "FOREIGN KEY", cname, refTable, column;
     bool found = false;
     if (f.table && f.act != "DELETE") {
@@ -234,13 +234,13 @@ Message foreignKeyViolation(const Failure& f) {
             break;
         }
     }
-    return qmError(547, {f.act, kind, cname, f.engine.database_, "dbo." + refTable,
+    return qmError(547, {f.act, kind, cname, f.engine.currentDatabase(), "dbo." + refTable,
                          column.empty() ? "" : ", column '" + column + "'"});
 }
 
 // A constraint SQLite does not name.
 Message otherViolation(const Failure& f) {
-    return qmError(547, {f.act, "CHECK", "", f.engine.database_, f.table ? "dbo." + f.table->name : "", ""});
+    return qmError(547, {f.act, "CHECK", "", f.engine.currentDatabase(), f.table ? "dbo." + f.table->name : "", ""});
 }
 
 // CHECK ("CHECK constraint failed: name").
@@ -254,7 +254,7 @@ Message checkViolation(const Failure& f) {
             name = n;
             column = c;
         }
-    return qmError(547, {f.act, "CHECK", name, f.engine.database_, "dbo." + f.table->name,
+    return qmError(547, {f.act, "CHECK", name, f.engine.currentDatabase(), "dbo." + f.table->name,
                          column.empty() ? "" : ", column '" + column + "'"});
 }
 
@@ -266,7 +266,7 @@ Message notNullViolation(const Failure& f) {
         int i = f.table->columnIndex(col);
         if (i >= 0) col = f.table->columns[i].name;
     }
-    return qmError(515, {col, f.engine.database_ + ".dbo." + (f.table ? f.table->name : ""), f.act});
+    return qmError(515, {col, f.engine.currentDatabase() + ".dbo." + (f.table ? f.table->name : ""), f.act});
 }
 
 // Constraint failures by SQLite's extended result code; each ends the statement (3621).

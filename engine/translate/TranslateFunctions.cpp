@@ -135,14 +135,19 @@ struct FunctionCall {
     Typed t;
 
     const std::string& name() const { return e.op; }
-    Typed arg(std::size_t i) { return tr.expr(*e.args.at(i), scope); }
+    Typed arg(std::size_t i) {
+        // a translation that reads past the arguments it was given: the call has too few
+        if (i >= e.args.size()) tr.error(174, {name(), std::to_string(std::max<std::size_t>(fn.lo, i + 1))}, e.line);
+        return tr.expr(*e.args[i], scope);
+    }
 
     void checkCount() const {
         auto n = e.args.size();
         if (fn.hi == kMany) {
             if (n < static_cast<std::size_t>(fn.lo)) tr.error(189, {name(), std::to_string(fn.lo), "254"}, e.line);
         } else if (n < static_cast<std::size_t>(fn.lo) || n > static_cast<std::size_t>(fn.hi)) {
-            tr.error(174, {name(), std::to_string(fn.lo)}, e.line);
+            if (fn.lo == fn.hi) tr.error(174, {name(), std::to_string(fn.lo)}, e.line);
+            tr.error(189, {name(), std::to_string(fn.lo), std::to_string(fn.hi)}, e.line);
         }
     }
     Typed asText(const Typed& x) {
@@ -523,16 +528,16 @@ const Builtin kBuiltins[] = {
     {"max", 1, 1, Kind::Aggregate, Result::Translation, kNone, "", minMaxCall},
     {"string_agg", 2, 2, Kind::Aggregate, Result::Translation, kNone, "", stringAggCall},
     // ranking and offset functions (under OVER)
-    {"row_number", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
-    {"rank", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
-    {"dense_rank", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
-    {"ntile", 0, kMany, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
-    {"percent_rank", 0, kMany, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
-    {"cume_dist", 0, kMany, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
-    {"lag", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
-    {"lead", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
-    {"first_value", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
-    {"last_value", 0, kMany, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"row_number", 0, 0, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"rank", 0, 0, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"dense_rank", 0, 0, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"ntile", 1, 1, Kind::Window, Result::Fixed, kBigInt, "$n($*)"},
+    {"percent_rank", 0, 0, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
+    {"cume_dist", 0, 0, Kind::Window, Result::Fixed, kFloat, "$n($*)"},
+    {"lag", 1, 3, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"lead", 1, 3, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"first_value", 1, 1, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
+    {"last_value", 1, 1, Kind::Window, Result::FirstArgument, kNone, "$n($*)"},
     // text
     {"len", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_len($t0)"},
     {"datalength", 1, 1, Kind::Scalar, Result::Fixed, kInt, "", datalengthCall},
@@ -568,9 +573,9 @@ const Builtin kBuiltins[] = {
     {"iif", 3, 3, Kind::Scalar, Result::Translation, kNone, "(CASE WHEN $a0 THEN $a1 ELSE $a2 END)", iifCall},
     {"choose", 2, kMany, Kind::Scalar, Result::Translation, kNone, "", chooseCall},
     // dates
-    {"getdate", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
-    {"sysdatetime", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
-    {"getutcdate", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"getdate", 0, 0, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"sysdatetime", 0, 0, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
+    {"getutcdate", 0, 0, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
     {"current_timestamp", 0, kMany, Kind::Scalar, Result::Fixed, kDateTime, "tsql_getdate()"},
     {"year", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_datepart('year',$d0)"},
     {"month", 1, 1, Kind::Scalar, Result::Fixed, kInt, "tsql_datepart('month',$d0)"},
@@ -589,33 +594,33 @@ const Builtin kBuiltins[] = {
     {"ceiling", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
     {"floor", 1, 1, Kind::Scalar, Result::Translation, kNone, "", mathCall},
     {"round", 2, 3, Kind::Scalar, Result::FloatIfText, kNone, "tsql_round($a0,$i1[,$a2])"},
-    {"power", 0, kMany, Kind::Scalar, Result::Translation, kNone, "", powerCall},
-    {"sqrt", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "tsql_sqrt($*)"},
-    {"exp", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "exp($*)"},
-    {"log", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "tsql_log($*)"},
-    {"log10", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "log10($*)"},
-    {"square", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "(($a0)*($a0)*1.0)"},
+    {"power", 2, 2, Kind::Scalar, Result::Translation, kNone, "", powerCall},
+    {"sqrt", 1, 1, Kind::Scalar, Result::Fixed, kFloat, "tsql_sqrt($*)"},
+    {"exp", 1, 1, Kind::Scalar, Result::Fixed, kFloat, "exp($*)"},
+    {"log", 1, 2, Kind::Scalar, Result::Fixed, kFloat, "tsql_log($*)"},
+    {"log10", 1, 1, Kind::Scalar, Result::Fixed, kFloat, "log10($*)"},
+    {"square", 1, 1, Kind::Scalar, Result::Fixed, kFloat, "(($a0)*($a0)*1.0)"},
     {"pi", 0, 0, Kind::Scalar, Result::Fixed, kFloat, "3.141592653589793"},
-    {"rand", 0, kMany, Kind::Scalar, Result::Fixed, kFloat, "((random() / 18446744073709551616.0) + 0.5)"},
+    {"rand", 0, 1, Kind::Scalar, Result::Fixed, kFloat, "((random() / 18446744073709551616.0) + 0.5)"},
     {"isnumeric", 1, 1, Kind::Scalar, Result::Fixed, kInt, "qm_isnumeric($a0)"},
     // the system
-    {"newid", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::UniqueIdentifier}, "qm_newid()"},
+    {"newid", 0, 0, Kind::Scalar, Result::Fixed, {TypeId::UniqueIdentifier}, "qm_newid()"},
     {"object_id", 1, 2, Kind::Scalar, Result::Fixed, kInt, "qm_object_id($a0)"},
     {"object_name", 1, 2, Kind::Scalar, Result::Fixed, kName, "(SELECT name FROM qm_catalog WHERE id = $i0)"},
-    {"db_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "", dbNameCall},
-    {"user_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
-    {"suser_sname", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
-    {"suser_name", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
-    {"user_id", 0, kMany, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
-    {"scope_identity", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
-    {"ident_current", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
-    {"error_message", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 4000}, "", globalVarCall},
-    {"error_number", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
-    {"error_severity", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
-    {"error_state", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
-    {"error_line", 0, kMany, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
-    {"error_procedure", 0, kMany, Kind::Scalar, Result::Fixed, kName, "", globalVarCall},
-    {"xact_state", 0, kMany, Kind::Scalar, Result::Fixed, {TypeId::SmallInt}, "", globalVarCall},
+    {"db_name", 0, 1, Kind::Scalar, Result::Fixed, kName, "", dbNameCall},
+    {"user_name", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"suser_sname", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"suser_name", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"user_id", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
+    {"scope_identity", 0, 0, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
+    {"ident_current", 1, 1, Kind::Scalar, Result::Fixed, {TypeId::Numeric, 0, 38, 0}, "@@identity", globalVarCall},
+    {"error_message", 0, 0, Kind::Scalar, Result::Fixed, {TypeId::NVarChar, 4000}, "", globalVarCall},
+    {"error_number", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_severity", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_state", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_line", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
+    {"error_procedure", 0, 0, Kind::Scalar, Result::Fixed, kName, "", globalVarCall},
+    {"xact_state", 0, 0, Kind::Scalar, Result::Fixed, {TypeId::SmallInt}, "", globalVarCall},
     {"trigger_nestlevel", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
 };
 
@@ -661,6 +666,7 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         std::string window = windowSql(*this, *e.over, scope);
         if (fn && fn->kind == Kind::Window) {
             FunctionCall c{*this, e, scope, *fn, false, {}, {}};
+            c.checkCount();
             for (std::size_t i = 0; i < e.args.size(); ++i) c.a.push_back(c.arg(i));
             c.setResultType();
             c.t.sql = c.expand(fn->sql) + window;

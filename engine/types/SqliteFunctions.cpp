@@ -7,6 +7,7 @@
 #include "engine/SqlType.h"
 #include "engine/types/DateTime.h"
 #include "engine/types/FormatFunction.h"
+#include "engine/types/SqliteValue.h"
 #include "engine/types/Text.h"
 
 #include <sqlite3.h>
@@ -59,41 +60,13 @@ namespace {
 
 using types::DateParse;
 using types::DateTimeParts;
-
-Value valueOf(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::fromInteger(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::fromReal(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return Value::fromText(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                           static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    case SQLITE_BLOB: {
-        const void* p = sqlite3_value_blob(v);
-        return Value::fromBlob(std::string(static_cast<const char*>(p ? p : ""),
-                                           static_cast<std::size_t>(sqlite3_value_bytes(v))));
-    }
-    default: return Value::null();
-    }
-}
+using types::resultValue;
+using types::valueOf;
 
 std::string_view textOf(sqlite3_value* v) {
     const unsigned char* t = sqlite3_value_text(v);
     if (!t) return {};
     return {reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_value_bytes(v))};
-}
-
-void resultValue(sqlite3_context* ctx, const Value& v) {
-    switch (v.kind) {
-    case ValueKind::Null: sqlite3_result_null(ctx); break;
-    case ValueKind::Integer: sqlite3_result_int64(ctx, v.integer); break;
-    case ValueKind::Real: sqlite3_result_double(ctx, v.real); break;
-    case ValueKind::Text:
-        sqlite3_result_text(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    case ValueKind::Blob:
-        sqlite3_result_blob(ctx, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
 }
 
 void resultText(sqlite3_context* ctx, const std::string& s) {

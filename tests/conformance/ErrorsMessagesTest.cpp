@@ -156,6 +156,23 @@ TEST_F(Conformance, ErrorNumbersOfTheServer) {
     EXPECT_NE(r.messages.back().text.find("LEFT"), std::string::npos) << r.messages.back().text;
 }
 
+// A built-in called with the wrong number of arguments is a compile error of the
+// batch (174 for a fixed count, 189 for a range), never a failure of the translation.
+TEST_F(Conformance, FunctionArgumentCounts) {
+    check({
+        {"select square()", "E174"},
+        {"select power(2)", "E174"},
+        {"select sqrt(1, 2)", "E174"},
+        {"select getdate(1)", "E174"},
+        {"select log()", "E189"},
+        {"select log(8, 2, 1)", "E189"},
+        {"select row_number(1) over (order by (select 1))", "E174"},
+        {"select ntile() over (order by (select 1))", "E174"},
+        {"select lag(1, 1, 0, 5) over (order by (select 1))", "E189"},
+        {"select log(8, 2), square(3), lag(1, 1, 0) over (order by (select 1))", "[3,9,0] (1)"},
+    });
+}
+
 TEST_F(Conformance, BadInputIsRefused) {
     using clock = std::chrono::steady_clock;
     auto refuses = [&](const std::string& batch, const char* what) {

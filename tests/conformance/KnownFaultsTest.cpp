@@ -21,22 +21,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Sessions, DISABLED_AlteredDefinitionsReachOtherSessions) {
-    EXPECT_EQ(transcript("create table shared (a int); insert shared values (1)"), "(1)");
-    EXPECT_EQ(transcript("create proc sp as select 'v1'"), "");
-    EXPECT_EQ(otherRun("exec sp; select a from shared"), "[v1] (1) [1] (1)");
-    EXPECT_EQ(transcript("alter proc sp as select 'v2'"), "");
-    EXPECT_EQ(otherRun("exec sp"), "[v2] (1)");
-    EXPECT_EQ(transcript("alter table shared add b varchar(3) null"), "");
-    EXPECT_EQ(otherRun("select count(b) from shared"), "[0] (1)");
-    EXPECT_EQ(otherRun("insert shared (a, b) values (2, 'x')"), "(1)");
-}
-
-TEST_F(Conformance, DISABLED_MissingObjectInProcedureAbortsOnlyTheProcedure) {
-    setup({"create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuchtable\n  print 'not reached'\nend"});
-    check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
-}
-
 TEST_F(Conformance, DISABLED_SystemObjectNames) {
     check({
         {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},

@@ -191,6 +191,47 @@ TEST_F(Conformance, DynamicSql) {
     });
 }
 
+TEST_F(Conformance, MissingObjectInProcedureAbortsOnlyTheProcedure) {
+    setup({"create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuchtable\n  print 'not reached'\nend"});
+    check({{"exec pp; print 'next'; select @@error", "P:in proc E208 P:next [0] (1)"}});
+}
+
+// Every module body (procedure, trigger, dynamic SQL) ends the same way: an error that
+// ends its scope ends the module and the caller goes on, except inside a trigger, where
+// it ends the batch; the SET options the body changed are put back.
+TEST_F(Conformance, ModuleEndRule) {
+    setup({"create table t (a int)", "create table two (a int)", "insert two values (1), (2)",
+           "create proc pp as\nbegin\n  print 'in proc'\n  select * from nosuch\n  print 'not reached'\nend",
+           "create proc pbad as begin declare @i int; set @i = 'x'; print 'not reached' end",
+           "create proc pdf as set dateformat dmy", "create proc pnc as set nocount on",
+           "create proc pxa as set xact_abort on", "create proc prc as select a from two",
+           "create table tg (a int)", "create trigger tg_i on tg after insert as exec pp",
+           "create view vt as select a from t",
+           "create trigger vt_i on vt instead of insert as begin insert t select a from inserted; select a from two end"});
+    check({
+        // dynamic SQL is a scope of its own, as a procedure is
+        {"exec ('select * from nosuch'); print 'next'", "E208 P:next"},
+        {"exec sp_executesql N'select * from nosuch'; print 'next'", "E208 P:next"},
+        {"declare @e int; exec pp; set @e = @@error; select @e", "P:in proc E208 [208] (1)"},
+        // an error that ends the batch ends it from inside any module
+        {"exec pbad; print 'next'", "E245"},
+        {"exec ('declare @i int; set @i = ''x'''); print 'next'", "E245"},
+        // inside a trigger the same error ends the batch and undoes the statement
+        {"insert tg values (1); print 'next'", "P:in proc E208"},
+        {"select count(*) from tg", "[0] (1)"},
+        // SET options go back when the module returns
+        {"exec pdf; select cast('02/01/2007' as date)", "[2007-02-01] (1)"},
+        {"exec ('set dateformat dmy'); select cast('02/01/2007' as date)", "[2007-02-01] (1)"},
+        {"exec ('set nocount on'); select 1", "[1] (1)"},
+        {"exec sp_executesql N'set nocount on'; select 1", "[1] (1)"},
+        {"exec pnc; select 1", "[1] (1)"},
+        {"exec pxa; select 1 / 0; print 'next'", "E8134 P:next"},
+        // @@ROWCOUNT: a procedure leaves its last count, a trigger its statement's
+        {"exec prc; select @@rowcount", "[1;2] (2) [2] (1)"},
+        {"insert vt values (7); select @@rowcount", "(1) [1;2] (2) (1) [1] (1)"},
+    });
+}
+
 TEST_F(Conformance, VariableConcatenationOverRows) {
     setup({"create table v (id int, name varchar(10))", "insert v values (1, 'a'), (2, 'b'), (3, 'c')"});
     check({

@@ -45,7 +45,7 @@ TEST_F(Conformance, FormatNumbersAndDates) {
         // what .NET refuses gives NULL; a NULL value or format too
         {"select format(1.5, 'D'), format(12.5, 'Q'), format(null, 'N'), format(1, null)", "[NULL,NULL,NULL,NULL] (1)"},
         {"select format('abc', 'N')", "E8116"},
-        {"select format(1)", "E174"},
+        {"select format(1)", "E189"},
     });
 }
 

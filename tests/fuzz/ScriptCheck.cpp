@@ -103,11 +103,11 @@ std::string ScriptCheck::run(std::string_view script) {
     sink.script = script;
     auto consistent = [&](const std::string& after) -> std::string {
         if (!sink.problem.empty()) return sink.problem + " (" + after + ")";
-        if (engine->db_) {
-            bool autocommit = sqlite3_get_autocommit(engine->db_) != 0;
-            if (autocommit != (engine->trancount_ == 0))
+        if (engine->connection()) {
+            bool autocommit = sqlite3_get_autocommit(engine->connection()) != 0;
+            if (autocommit != (engine->trancount() == 0))
                 return "SQLite's autocommit is " + std::to_string(autocommit) + " while @@TRANCOUNT is " +
-                       std::to_string(engine->trancount_) + " (" + after + ")";
+                       std::to_string(engine->trancount()) + " (" + after + ")";
         }
         return {};
     };
