@@ -2,6 +2,8 @@
 
 #include "engine/Convert.h"
 #include "engine/Errors.h"
+#include "engine/catalog/SystemObjects.h"
+#include "engine/lex/Lexer.h"
 #include "engine/types/Text.h"
 #include "engine/types/SqliteFunctions.h"
 #include "engine/types/SqliteValue.h"
@@ -9,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string_view>
@@ -96,23 +99,70 @@ void nextIdentity(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, next);
 }
 
-void objectId(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// The parts of a written object name ("db.schema.name", brackets and quotes allowed).
+std::vector<std::string> nameParts(std::string_view n) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        char c = n[i];
+        if (c == '.') {
+            parts.emplace_back();
+        } else if (c == '[' || c == '"') {
+            char close = c == '[' ? ']' : '"';
+            for (++i; i < n.size(); ++i) {
+                if (n[i] == close) {
+                    if (i + 1 < n.size() && n[i + 1] == close) ++i;  // a doubled closing mark
+                    else break;
+                }
+                parts.back() += n[i];
+            }
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// OBJECT_ID: a system view (sys.tables, INFORMATION_SCHEMA.COLUMNS, sysobjects) by
+// its fixed negative id, any other name from the catalog; with a type ('U', 'V',
+// 'P', 'TR', 'FN'), only an object of that type.
+void objectId(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* st = static_cast<FunctionState*>(sqlite3_user_data(ctx));
     const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    if (!name) {
+    if (!name || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL)) {
         sqlite3_result_null(ctx);
         return;
     }
-    std::string n = name;
-    auto dot = n.rfind('.');
-    if (dot != std::string::npos) n = n.substr(dot + 1);
-    if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
+    std::string type;
+    if (argc > 1)
+        for (const unsigned char* t = sqlite3_value_text(argv[1]); t && *t; ++t)
+            if (*t != ' ') type += static_cast<char>(std::toupper(*t));
+    std::vector<std::string> parts = nameParts(name);
+    std::string n = parts.back();
+    std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+    bool systemSchema = lex::iequals(schema, "sys") || lex::iequals(schema, "information_schema");
+    const catalog::SystemObject* so = catalog::findSystemObject(schema, n);
+    if (so && !type.empty() && type != "V") so = nullptr;  // the system views are views
+    if (systemSchema) {
+        if (so) sqlite3_result_int64(ctx, so->id);
+        else sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(st->db, "SELECT id FROM qm_catalog WHERE name = ?", -1, &q, nullptr);
+    sqlite3_prepare_v2(st->db, "SELECT id FROM qm_catalog WHERE name = ?1 AND (?2 = '' OR kind = ?2)", -1, &q, nullptr);
     sqlite3_bind_text(q, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q, 2, type.c_str(), -1, SQLITE_TRANSIENT);
     if (q && sqlite3_step(q) == SQLITE_ROW) sqlite3_result_int64(ctx, sqlite3_column_int64(q, 0));
+    else if (so) sqlite3_result_int64(ctx, so->id);
     else sqlite3_result_null(ctx);
     sqlite3_finalize(q);
+}
+
+// OBJECT_NAME of a system view's id; NULL for any other id.
+void systemObjectName(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const catalog::SystemObject* so =
+        sqlite3_value_type(argv[0]) == SQLITE_NULL ? nullptr : catalog::systemObjectById(sqlite3_value_int64(argv[0]));
+    if (so) sqlite3_result_text(ctx, so->name.data(), static_cast<int>(so->name.size()), SQLITE_STATIC);
+    else sqlite3_result_null(ctx);
 }
 
 void newId(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -331,6 +381,9 @@ void registerEngineFunctions(sqlite3* db, FunctionState* state) {
     sqlite3_create_function_v2(db, "qm_one", 1, SQLITE_UTF8, nullptr, nullptr, oneStep, oneFinal, nullptr);
     sqlite3_create_function_v2(db, "qm_next_identity", 4, SQLITE_UTF8, state, nextIdentity, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_object_id", 1, SQLITE_UTF8, state, objectId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_object_id", 2, SQLITE_UTF8, state, objectId, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "qm_system_object_name", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               systemObjectName, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_newid", 0, SQLITE_UTF8, nullptr, newId, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_avg_final", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, avgFinal, nullptr,
                                nullptr, nullptr);

@@ -221,7 +221,8 @@ struct Stmt {
     std::vector<SetItem> sets;                 // UPDATE SET; SET @v
     std::vector<TableRefPtr> from;             // UPDATE/DELETE ... FROM
     ExprPtr where;
-    ExprPtr top;
+    ExprPtr top;                               // TOP (n) of a data change
+    bool topPercent = false;                   // TOP (n) PERCENT
     // OUTPUT list of INSERT / UPDATE / DELETE, and its INTO table with a column list
     std::vector<SelectItem> output;
     std::vector<std::string> outputInto;

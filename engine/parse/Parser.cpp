@@ -1317,7 +1317,8 @@ private:
         ++pos_;
         if (acceptKw("top")) {
             if (!isOp("(")) fail();
-            s->top = parsePrimary();  // an expression or a subquery; limits the rows of the SELECT
+            s->top = parsePrimary();  // an expression or a subquery; limits the rows inserted
+            s->topPercent = acceptKw("percent");
         }
         acceptKw("into");
         s->target = qualifiedName();
@@ -1330,7 +1331,7 @@ private:
             expectOp(")");
         }
         parseOutput(*s);
-        if (!s->top && acceptKw("values")) {
+        if (acceptKw("values")) {
             do {
                 expectOp("(");
                 std::vector<ExprPtr> row;
@@ -1376,6 +1377,7 @@ private:
         if (acceptKw("top")) {
             if (!isOp("(")) fail();
             s->top = parsePrimary();  // an expression or a subquery
+            s->topPercent = acceptKw("percent");
         }
         s->target = qualifiedName();
         skipTableHints();
@@ -1425,6 +1427,7 @@ private:
         if (acceptKw("top")) {
             if (!isOp("(")) fail();
             s->top = parsePrimary();  // an expression or a subquery
+            s->topPercent = acceptKw("percent");
         }
         acceptKw("from");
         s->target = qualifiedName();

@@ -280,6 +280,9 @@ static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) 
     own.viewSql(*view, plan.checkView, cols, target.table->name);
 }
 
+// The number of rows a query gives, for TOP (n) PERCENT.
+static std::string countOf(const std::string& rows) { return "(SELECT count(*) FROM (" + rows + "))"; }
+
 DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
     DmlPlan plan;
     plan.action = 'I';
@@ -332,7 +335,7 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
         for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? "," : "") + defaultSql(table.columns[i]);
         sql += ")";
     } else if (!s.values.empty()) {
-        sql += "VALUES ";
+        std::string rows = "VALUES ";
         plan.valueParam.assign(table.columns.size(), -1);
         for (std::size_t r = 0; r < s.values.size(); ++r) {
             const auto& row = s.values[r];
@@ -340,13 +343,13 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
                 if (s.columns.empty()) impl.error(213, {}, s.line);
                 impl.error(row.size() < baseIdx.size() ? 109 : 110, {}, s.line);
             }
-            sql += r ? ", (" : "(";
+            rows += r ? ", (" : "(";
             for (std::size_t i = 0; i < table.columns.size(); ++i) {
-                if (i) sql += ",";
+                if (i) rows += ",";
                 const catalog::Column& c = table.columns[i];
                 int p = position[i];
                 if (p < 0 || row[p]->kind == ExprKind::Default) {
-                    sql += defaultSql(c);
+                    rows += defaultSql(c);
                     continue;
                 }
                 Scope scope;
@@ -354,10 +357,17 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
                 if (v.isColumn) impl.error(128, {row[p]->parts.back()}, row[p]->line);
                 v = impl.convertTo(v, c.type, ConversionContext::Column, row[p]->line);
                 if (s.values.size() == 1 && v.param >= 0) plan.valueParam[i] = v.param;
-                sql += v.sql;
+                rows += v.sql;
             }
-            sql += ")";
+            rows += ")";
         }
+        if (s.top) {
+            // TOP (n) of a VALUES list takes its first rows
+            Scope none;
+            std::string count = std::to_string(s.values.size());
+            rows = "SELECT * FROM (" + rows + ")" + impl.limitSql(*s.top, s.topPercent, none, count);
+        }
+        sql += rows;
     } else if (s.select) {
         std::vector<OutCol> out;
         std::string sub = impl.selectSql(*s.select, nullptr, out);
@@ -384,7 +394,7 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
         sql += " FROM (" + sub + ") AS qm_src";
         if (s.top) {
             Scope none;
-            sql += " LIMIT tsql_top(" + impl.expr(*s.top, none).sql + ")";
+            sql += impl.limitSql(*s.top, s.topPercent, none, countOf(sub));
         }
     } else {
         impl.error(102, {"EXEC"}, s.line);
@@ -537,7 +547,7 @@ static void variableAssignments(Translator::Impl& vi, const ast::Stmt& s, Target
         vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
     }
     q.sql = "SELECT " + list + " FROM " + head + fromWhere(vs.from, vwhere);
-    if (s.top) q.sql += " LIMIT tsql_top(" + vi.expr(*s.top, vs.scope).sql + ")";
+    if (s.top) q.sql += vi.limitSql(*s.top, s.topPercent, vs.scope, countOf(q.sql));
 }
 
 DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
@@ -575,7 +585,7 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
         // TOP (n): the first n rows by rowid, chosen once (the old rows captured for
         // triggers are the same; SQLite takes no LIMIT beside RETURNING)
         std::string sub = "SELECT " + quoteIdent(ds.targetAlias) + ".rowid FROM " + head + fromWhere(ds.from, where);
-        sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
+        sub += impl.limitSql(*s.top, s.topPercent, ds.scope, countOf(sub));
         std::string in = quoteIdent(ds.targetAlias) + ".rowid IN (" + sub + ")";
         where = where.empty() ? in : where + " AND " + in;
     }
@@ -730,7 +740,7 @@ DmlPlan Translator::remove(const ast::Stmt& s, bool capture) {
         std::string cond = ds.rowidJoin;
         if (!where.empty()) cond = cond.empty() ? where : cond + " AND " + where;
         if (!cond.empty()) sub += " WHERE " + cond;
-        if (s.top) sub += " LIMIT tsql_top(" + impl.expr(*s.top, ds.scope).sql + ")";
+        if (s.top) sub += impl.limitSql(*s.top, s.topPercent, ds.scope, countOf(sub));
         sql += " WHERE rowid IN (" + sub + ")";
     }
     if (capture) sql += returningList(table);

@@ -605,8 +605,9 @@ const Builtin kBuiltins[] = {
     {"isnumeric", 1, 1, Kind::Scalar, Result::Fixed, kInt, "qm_isnumeric($a0)"},
     // the system
     {"newid", 0, 0, Kind::Scalar, Result::Fixed, {TypeId::UniqueIdentifier}, "qm_newid()"},
-    {"object_id", 1, 2, Kind::Scalar, Result::Fixed, kInt, "qm_object_id($a0)"},
-    {"object_name", 1, 2, Kind::Scalar, Result::Fixed, kName, "(SELECT name FROM qm_catalog WHERE id = $i0)"},
+    {"object_id", 1, 2, Kind::Scalar, Result::Fixed, kInt, "qm_object_id($a0[,$t1])"},
+    {"object_name", 1, 2, Kind::Scalar, Result::Fixed, kName,
+     "ifnull((SELECT name FROM qm_catalog WHERE id = $i0), qm_system_object_name($i0))"},
     {"db_name", 0, 1, Kind::Scalar, Result::Fixed, kName, "", dbNameCall},
     {"user_name", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},
     {"suser_sname", 0, 1, Kind::Scalar, Result::Fixed, kName, "'dbo'"},

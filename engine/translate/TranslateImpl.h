@@ -149,6 +149,7 @@ struct Translator::Impl {
     std::string withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
     std::string commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer);
     std::string topSql(const ast::Select& sel, Scope& sc, const std::string& core);
+    std::string limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count);
     std::string orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope);
     std::string setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, const std::string& head,
                             std::vector<std::unique_ptr<Scope>>& keep, bool levelled);

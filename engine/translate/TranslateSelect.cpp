@@ -1,6 +1,7 @@
 // SELECT: sources, star expansion, names of result columns, grouping, ordering, UNION.
 #include "engine/Errors.h"
 #include "engine/messages/Messages.h"
+#include "engine/catalog/SystemObjects.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
@@ -77,12 +78,19 @@ bool Translator::Impl::systemView(const std::vector<std::string>& parts, Source&
                 {"parent_obj", intType, "ifnull(p.id, 0)"}, {"uid", intType, "1"}};
         from = catalogFrom;
     } else if (schema == "sys" && (name == "objects" || name == "tables" || name == "views" || name == "procedures" ||
-                                   name == "triggers" || name == "all_objects")) {
+                                   name == "triggers" || name == "all_objects" || name == "system_objects")) {
         cols = {{"name", sysname, "c.name"}, {"object_id", intType, "c.id"}, {"type", code, "substr(c.kind || ' ', 1, 2)"},
                 {"type_desc", SqlType{TypeId::NVarChar, 60}, typeDesc},
                 {name == "triggers" ? "parent_id" : "parent_object_id", intType, "ifnull(p.id, 0)"},
-                {"schema_id", intType, "1"}};
-        from = catalogFrom;
+                {"schema_id", intType, "c.schema_id"}};
+        // sys.all_objects lists the system views too, sys.system_objects only them
+        std::string rows = name == "system_objects" ? "" : "SELECT name, id, kind, parent, 1 AS schema_id FROM main.qm_catalog";
+        if (name == "all_objects" || name == "system_objects")
+            for (const catalog::SystemObject& so : catalog::systemObjects())
+                rows += (rows.empty() ? "SELECT " : " UNION ALL SELECT ") + sqlLiteral(Value::fromText(std::string(so.name))) +
+                        " AS name, " + std::to_string(so.id) + " AS id, 'V' AS kind, NULL AS parent, " +
+                        std::to_string(catalog::systemSchemaId(so)) + " AS schema_id";
+        from = " FROM (" + rows + ") c LEFT JOIN main.qm_catalog p ON p.name = c.parent";
         if (name == "tables") from += " WHERE c.kind = 'U'";
         if (name == "views") from += " WHERE c.kind = 'V'";
         if (name == "procedures") from += " WHERE c.kind = 'P'";
@@ -95,6 +103,22 @@ bool Translator::Impl::systemView(const std::vector<std::string>& parts, Source&
         cols = {{"ROUTINE_CATALOG", sysname, db}, {"ROUTINE_SCHEMA", sysname, "'dbo'"}, {"ROUTINE_NAME", sysname, "c.name"},
                 {"ROUTINE_TYPE", SqlType{TypeId::NVarChar, 20}, "'PROCEDURE'"}};
         from = " FROM main.qm_catalog c WHERE c.kind = 'P'";
+    } else if (schema == "sys" && name == "columns") {
+        SqlType bit{TypeId::Bit};
+        cols = {{"object_id", intType, "t0"}, {"name", sysname, "t1"}, {"column_id", intType, "t2"},
+                {"is_nullable", bit, "t3"}, {"is_identity", bit, "t4"}};
+        std::string rows;
+        for (catalog::Object* o : env.catalog->all()) {
+            if (o->kind != catalog::ObjectKind::Table) continue;
+            for (std::size_t i = 0; i < o->columns.size(); ++i) {
+                const auto& c = o->columns[i];
+                rows += (rows.empty() ? "SELECT " : " UNION ALL SELECT ") + std::to_string(o->id) + " AS t0, " +
+                        sqlLiteral(Value::fromText(c.name)) + " AS t1, " + std::to_string(i + 1) + " AS t2, " +
+                        (c.nullable ? "1" : "0") + " AS t3, " + (c.identity ? "1" : "0") + " AS t4";
+            }
+        }
+        if (rows.empty()) rows = "SELECT NULL AS t0, NULL AS t1, NULL AS t2, NULL AS t3, NULL AS t4 WHERE 0";
+        from = " FROM (" + rows + ")";
     } else if (schema == "information_schema" && name == "columns") {
         cols = {{"TABLE_CATALOG", sysname, "t0"}, {"TABLE_SCHEMA", sysname, "t1"}, {"TABLE_NAME", sysname, "t2"},
                 {"COLUMN_NAME", sysname, "t3"}, {"ORDINAL_POSITION", intType, "t4"},
@@ -621,11 +645,16 @@ std::string Translator::Impl::commonTableSql(const ast::Select& s, const ast::Co
 // TOP n, or TOP n PERCENT of the rows core gives (rounded up)
 std::string Translator::Impl::topSql(const ast::Select& sel, Scope& sc, const std::string& core) {
     if (!sel.top) return {};
-    Typed t = expr(*sel.top, sc);
-    if (!sel.topPercent) return " LIMIT tsql_top(" + t.sql + ")";
-    std::string share = "(count(*) * CAST(" + t.sql + " AS REAL) / 100.0)";
-    return " LIMIT (SELECT CAST(" + share + " AS INTEGER) + (" + share + " > CAST(" + share +
-           " AS INTEGER)) FROM (" + core + "))";
+    return limitSql(*sel.top, sel.topPercent, sc, "(SELECT count(*) FROM (" + core + "))");
+}
+
+// The LIMIT of TOP (n) [PERCENT]: n itself, or n percent of the rows (count, an SQL
+// expression) rounded up; a negative count is 1014, a percent outside 0..100 is
+// 1031 (both when the statement runs).
+std::string Translator::Impl::limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count) {
+    Typed t = expr(top, sc);
+    if (!percent) return " LIMIT tsql_top(" + t.sql + ")";
+    return " LIMIT tsql_top_percent(" + count + ", " + t.sql + ")";
 }
 
 void Translator::Impl::checkUngrouped(const ast::Select& s, const std::string& view, int line) {

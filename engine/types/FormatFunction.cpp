@@ -1,6 +1,9 @@
 // FORMAT: numbers and dates written the way .NET's format strings write them.
 #include "engine/types/FormatFunction.h"
 
+#include "engine/Errors.h"
+#include "engine/types/SqliteFunctions.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -483,10 +486,112 @@ std::optional<std::string_view> standardDate(char f, const Culture& c, std::stri
     }
 }
 
+// One custom TimeSpan item at f[i] (a run of one letter), appended to r; false where
+// .NET refuses it. n: the run's length on return.
+bool timeSpanItem(const DateTimeParts& p, std::string_view f, std::size_t i, std::size_t& n, std::string& r) {
+    char ch = f[i];
+    n = 1;
+    while (i + n < f.size() && f[i + n] == ch) ++n;
+    switch (ch) {
+    case 'd': if (n > 8) return false; r += padded(0, n); return true;  // a time value has no days
+    case 'h': if (n > 2) return false; r += padded(p.hour, n); return true;
+    case 'm': if (n > 2) return false; r += padded(p.minute, n); return true;
+    case 's': if (n > 2) return false; r += padded(p.second, n); return true;
+    case 'f':
+    case 'F': {
+        if (n > 7) return false;
+        std::string digits = padded(p.fraction, 7).substr(0, n);
+        if (ch == 'F')
+            while (!digits.empty() && digits.back() == '0') digits.pop_back();
+        r += digits;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// A custom TimeSpan pattern: every character is a specifier, a quoted literal, a
+// \-escaped one or %x (x one specifier); anything else makes .NET refuse the pattern.
+std::optional<std::string> customTimeSpan(const DateTimeParts& p, std::string_view f) {
+    std::string r;
+    for (std::size_t i = 0; i < f.size();) {
+        char ch = f[i];
+        std::size_t n = 1;
+        if (ch == '\'' || ch == '"') {
+            std::size_t end = f.find(ch, i + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            r += f.substr(i + 1, end - i - 1);
+            n = end - i + 1;
+        } else if (ch == '\\') {
+            if (i + 1 >= f.size()) return std::nullopt;
+            r += f[i + 1];
+            n = 2;
+        } else if (ch == '%') {
+            if (i + 1 >= f.size() || f[i + 1] == '%' || !timeSpanItem(p, f, i + 1, n, r)) return std::nullopt;
+            ++n;
+        } else if (!timeSpanItem(p, f, i, n, r)) {
+            return std::nullopt;
+        }
+        i += n;
+    }
+    return r;
+}
+
 }  // namespace
 
+std::optional<std::string> formatTimeSpan(const DateTimeParts& p, std::string_view format, const Culture&) {
+    if (format.size() > 1) return customTimeSpan(p, format);
+    std::string hms = padded(p.hour, 2) + ":" + padded(p.minute, 2) + ":" + padded(p.second, 2);
+    std::string fraction = padded(p.fraction, 7);
+    switch (format.empty() ? 'c' : format[0]) {
+    case 'c':
+    case 't':
+    case 'T': return p.fraction ? hms + "." + fraction : hms;  // [d.]hh:mm:ss[.fffffff]
+    case 'g': {  // [d:]h:mm:ss[.FFFFFFF]
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        std::string r = std::to_string(p.hour) + hms.substr(2);
+        return fraction.empty() ? r : r + "." + fraction;
+    }
+    case 'G': return "0:" + hms + "." + fraction;  // d:hh:mm:ss.fffffff
+    default: return std::nullopt;
+    }
+}
+
+const Culture& invariantCulture() { return kInvariant; }
+
+bool knownCulture(std::string_view name) {
+    // ISO 639-1 languages (and a few three-letter ones) that .NET carries cultures for
+    static constexpr std::string_view kLanguages =
+        " af am ar as az ba be bg bn bo br bs ca co cs cy da de dv el en es et eu fa fi fil fo fr fy ga gd gl gsw gu"
+        " ha he hi hr hsb hu hy id ig ii is it iu ja ka kk kl km kn ko kok ky lb lo lt lv mi mk ml mn moh mr ms mt"
+        " my nb ne nl nn no nso oc om or pa pl prs ps pt quz rm ro ru rw sa sah se si sk sl sma smj smn sms so sq sr"
+        " sv sw syr ta te tg th ti tk tn tr tt tzm ug uk ur uz vi wo xh yo zh zu ";
+    if (iequal(name, "iv") || iequal(name, "zh-CHS") || iequal(name, "zh-CHT")) return true;
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t dash = name.find('-', start);
+        parts.push_back(name.substr(start, dash == std::string_view::npos ? dash : dash - start));
+        if (dash == std::string_view::npos) break;
+        start = dash + 1;
+    }
+    auto all = [](std::string_view s, int (*test)(int)) {
+        for (unsigned char c : s)
+            if (!test(c)) return false;
+        return !s.empty();
+    };
+    std::string language;
+    for (unsigned char c : parts[0]) language += static_cast<char>(std::tolower(c));
+    if (!all(parts[0], std::isalpha) || kLanguages.find(" " + language + " ") == std::string_view::npos) return false;
+    std::size_t k = 1;
+    if (k < parts.size() && parts[k].size() == 4 && all(parts[k], std::isalpha)) ++k;  // script: Latn, Hans
+    if (k < parts.size() && ((parts[k].size() == 2 && all(parts[k], std::isalpha)) ||
+                             (parts[k].size() == 3 && all(parts[k], std::isdigit))))
+        ++k;  // region: DE, 419
+    return k == parts.size();
+}
+
 const Culture* findCulture(std::string_view name) {
-    if (name.empty() || iequal(name, "iv")) return &kInvariant;
+    if (iequal(name, "iv")) return &kInvariant;
     if (iequal(name, "en-US") || iequal(name, "en")) return &kEnUs;
     if (iequal(name, "zh-CN") || iequal(name, "zh") || iequal(name, "zh-Hans") || iequal(name, "zh-Hans-CN"))
         return &kZhCn;
@@ -536,11 +641,21 @@ void sqliteFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return std::string_view(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
     };
     const Culture* culture = &defaultCulture();
-    if (argc > 3 && sqlite3_value_type(argv[3]) != SQLITE_NULL) culture = findCulture(text(argv[3]));
+    if (argc > 3 && sqlite3_value_type(argv[3]) != SQLITE_NULL) {
+        std::string_view name = text(argv[3]);
+        culture = findCulture(name);
+        if (!culture && !knownCulture(name)) {
+            raiseSqliteError(ctx, makeError(9818, {name}));
+            return;
+        }
+    }
     std::string format(text(argv[1]));
     std::string type(text(argv[2]));
     std::optional<std::string> r;
-    if (culture && (type.rfind("date", 0) == 0 || type.rfind("smalldatetime", 0) == 0 || type.rfind("time", 0) == 0)) {
+    if (culture && type.rfind("time", 0) == 0) {
+        DateTimeParts parts;
+        if (parseDateTime(text(argv[0]), parts) == DateParse::Ok) r = formatTimeSpan(parts, format, *culture);
+    } else if (culture && (type.rfind("date", 0) == 0 || type.rfind("smalldatetime", 0) == 0 || type.rfind("time", 0) == 0)) {
         DateTimeParts parts;
         if (parseDateTime(text(argv[0]), parts) == DateParse::Ok) r = formatDateTime(parts, format, *culture);
     } else if (culture) {

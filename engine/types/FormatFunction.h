@@ -16,8 +16,13 @@ namespace quillmere::engine::types {
 struct Culture;
 
 // en-US, zh-CN (also "en", "zh", "zh-Hans", any case) and the invariant culture
-// ("" or "iv"); nullptr for any other name.
+// ("iv"); nullptr for any other name.
 const Culture* findCulture(std::string_view name);
+const Culture& invariantCulture();
+// Whether name is a culture .NET knows: a language code, an optional script and an
+// optional region ("de", "de-DE", "sr-Latn-RS", "es-419"), or "iv". FORMAT refuses any
+// other name with 9818; a known culture the engine does not format gives NULL.
+bool knownCulture(std::string_view name);
 // The culture FORMAT takes when none is given: the session's language, 简体中文.
 const Culture& defaultCulture();
 
@@ -40,8 +45,14 @@ std::optional<std::string> formatNumber(const FormatNumber& v, std::string_view 
 // dd, ddd, HH, hh, mm, ss, fff, tt, quoted literals, '/' and ':' separators).
 std::optional<std::string> formatDateTime(const DateTimeParts& p, std::string_view format, const Culture& c);
 
+// A time value the way .NET writes a TimeSpan: standard formats c, t, T, g, G and
+// custom patterns (d, hh, mm, ss, fffffff, FFFFFFF, quoted or \-escaped literals);
+// nullopt where .NET refuses the format (any other unescaped character, 'tt', 'HH').
+std::optional<std::string> formatTimeSpan(const DateTimeParts& p, std::string_view format, const Culture& c);
+
 // tsql_format(value, format, 'type' [, culture]): NULL for a NULL value or format, a
-// format .NET refuses, or a culture it does not know.
+// format .NET refuses, or a culture the engine does not format; 9818 for a culture
+// .NET does not know.
 void sqliteFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 }  // namespace quillmere::engine::types

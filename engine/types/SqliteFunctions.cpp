@@ -165,7 +165,7 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         // money style 1: thousands commas and two decimals; style 2: four decimals
         types::FormatNumber n;
         n.d = v.kind == ValueKind::Integer ? static_cast<double>(v.integer) : v.real;
-        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", *types::findCulture(""));
+        std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", types::invariantCulture());
         auto r = convertValue(Value::fromText(s), SqlType{TypeId::VarChar, -1}, *to, ConversionContext::Cast);
         if (auto* m = std::get_if<Message>(&r)) raiseSqliteError(ctx, *m);
         else resultValue(ctx, std::get<Value>(r));
@@ -233,6 +233,18 @@ void fnFetch(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
+// The row count of TOP (p) PERCENT over rows rows: p percent of them rounded up,
+// p (a float) between 0 and 100.
+void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    double p = sqlite3_value_double(argv[1]);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || !(p >= 0 && p <= 100)) {
+        raiseSqliteError(ctx, makeError(1031, {}));
+        return;
+    }
+    double rows = static_cast<double>(sqlite3_value_int64(argv[0]));
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::ceil(rows * p / 100.0)));
 }
 
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1445,6 +1457,7 @@ const Scalar kScalars[] = {
     {"tsql_top", 1, fnTop, true},
     {"tsql_offset", 1, fnOffset, true},
     {"tsql_fetch", 1, fnFetch, true},
+    {"tsql_top_percent", 2, fnTopPercent, true},
     {"tsql_format", 3, types::sqliteFormat, true},
     {"tsql_format", 4, types::sqliteFormat, true},
 };

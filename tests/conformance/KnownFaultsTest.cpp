@@ -21,12 +21,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Conformance, DISABLED_SystemObjectNames) {
-    check({
-        {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
     setup({"create table e (id int)"});
     check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});

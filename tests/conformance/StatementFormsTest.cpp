@@ -87,6 +87,48 @@ TEST_F(Conformance, DmlTopOnTableWithTriggers) {
     });
 }
 
+// TOP (n) PERCENT of a data change takes n percent of the rows it would change,
+// rounded up; n is a float between 0 and 100 (1031), a row count is never negative (1014).
+TEST_F(Conformance, TopPercentInDataChanges) {
+    setup({"create table t (a int)", "insert t values (1), (2), (3), (4), (5), (6), (7), (8), (9), (10)",
+           "create table u (a int)"});
+    check({
+        {"begin tran; update top (25) percent t set a = 0; select count(*) from t where a = 0; rollback",
+         "(3) [3] (1)"},
+        {"begin tran; delete top (10) percent from t where a > 5; select count(*) from t; rollback", "(1) [9] (1)"},
+        {"begin tran; delete top (0) percent from t; delete top (100) percent t; rollback", "(0) (10)"},
+        {"begin tran; declare @p float = 33.4; update top (@p) percent t set a = -a; select count(*) from t where a < 0; "
+         "rollback",
+         "(4) [4] (1)"},
+        {"begin tran; delete top (select 50) percent from t where a > 2; select count(*) from t; rollback", "(4) [6] (1)"},
+        {"begin tran; declare @v int = 0; update top (20) percent t set @v = @v + 1; select @v; rollback", "(2) [2] (1)"},
+        {"begin tran; insert top (50) percent into u select a from t where a <= 5; select count(*) from u; rollback",
+         "(3) [3] (1)"},
+        {"begin tran; insert top (2) into u values (1), (2), (3); select count(*) from u; rollback", "(2) [2] (1)"},
+        {"begin tran; insert top (50) percent u (a) values (1), (2), (3); select count(*) from u; rollback",
+         "(2) [2] (1)"},
+        {"begin tran; declare @n int = 0; insert top (@n) into u values (7); select count(*) from u; rollback",
+         "(0) [0] (1)"},
+        {"update top (101) percent t set a = 0", "E1031"},
+        {"delete top (-1) percent from t", "E1031"},
+        {"declare @p float = 100.5; insert top (@p) percent into u select a from t", "E1031"},
+        {"select top 150 percent a from t", "E1031"},
+        {"declare @n int = -1; delete top (@n) from t", "E1014"},
+        {"insert top (-2) into u values (1)", "E1014"},
+        {"select count(*) from t; select count(*) from u", "[10] (1) [0] (1)"},
+    });
+}
+
+TEST_F(Conformance, TopPercentOnTableWithTriggers) {
+    setup({"create table d (v int)", "insert d values (1), (2), (3), (4)", "create table dlog (n int, o int)",
+           "create trigger d_chg on d after delete, update as "
+           "insert dlog select (select count(*) from inserted), (select count(*) from deleted)"});
+    check({
+        {"update top (50) percent d set v = v + 10; select n, o from dlog", "(1) (2) [2,2] (1)"},
+        {"delete top (30) percent from d where v < 10; select count(*) from d", "(1) (1) [3] (1)"},
+    });
+}
+
 TEST_F(Conformance, NamesWithEmptySchemaPart) {
     setup({"create table ..e (a int)"});
     check({
@@ -207,6 +249,40 @@ TEST_F(Conformance, MoreBuiltins) {
         {"select object_name(object_id('tt')), object_name(-5)", "[tt,NULL] (1)"},
         {"select trigger_nestlevel()", "[0] (1)"},
         {"insert tt values (1); select n from nest", "(1) (1) [1] (1)"},
+    });
+}
+
+// System views have fixed negative ids that OBJECT_ID, OBJECT_NAME and the catalog views agree on.
+TEST_F(Conformance, SystemObjectNames) {
+    setup({"create table t (id int identity not null, v varchar(5))", "create table tables (x int)",
+           "create view vv as select v from t", "create procedure pp as select 1"});
+    check({
+        {"select object_name(object_id('sys.tables')) + ''", "[tables] (1)"},
+        {"select case when object_id('sys.objects') < 0 then 'neg' end, object_name(object_id('INFORMATION_SCHEMA.COLUMNS')), "
+         "object_name(object_id('[sys].[all_objects]')), object_name(object_id('Conf.sys.columns'))",
+         "[neg,COLUMNS,all_objects,columns] (1)"},
+        {"select case when object_id('sys.tables') = object_id('SYS.TABLES') and object_id('sysobjects') = "
+         "object_id('sys.sysobjects') and object_id('dbo.sysobjects') = object_id('sysobjects') then 'same' end",
+         "[same] (1)"},
+        {"select object_id('sys.nosuch'), object_id('sys.t'), object_id('information_schema.t')", "[NULL,NULL,NULL] (1)"},
+        {"select object_name(object_id('tables')), case when object_id('tables') > 0 and object_id('sys.tables') < 0 "
+         "then 'apart' end",
+         "[tables,apart] (1)"},
+        {"select name, type, type_desc, schema_id from sys.all_objects where object_id = object_id('sys.views')",
+         "[views,V ,VIEW,4] (1)"},
+        {"select name, schema_id from sys.all_objects where object_id in (object_id('t'), object_id('INFORMATION_SCHEMA.TABLES')) "
+         "order by name",
+         "[t,1;TABLES,3] (2)"},
+        {"select object_id('sys.tables', 'U'), object_name(object_id('sys.tables', 'V')), object_name(object_id('t', 'U')), "
+         "object_id('t', 'V'), object_name(object_id('vv', 'v')), object_id('vv', 'U'), object_name(object_id('pp', 'P '))",
+         "[NULL,tables,t,NULL,vv,NULL,pp] (1)"},
+        {"select count(*) from sys.objects where object_id < 0", "[0] (1)"},
+        {"select count(*) from sys.system_objects where object_id >= 0 or object_name(object_id) <> name", "[0] (1)"},
+        {"select c.name, c.column_id, c.is_nullable, c.is_identity from sys.columns c where c.object_id = object_id('t') "
+         "order by c.column_id",
+         "[id,1,0,1;v,2,1,0] (2)"},
+        {"select o.name from sys.all_objects o join sys.columns c on c.object_id = o.object_id where c.name = 'v'",
+         "[t] (1)"},
     });
 }
 

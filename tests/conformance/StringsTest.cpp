@@ -49,6 +49,39 @@ TEST_F(Conformance, FormatNumbersAndDates) {
     });
 }
 
+// A time value is formatted as .NET formats a TimeSpan: literals must be escaped or
+// quoted, and DateTime-only specifiers make the format invalid (NULL).
+TEST_F(Conformance, FormatTimeValues) {
+    setup({"create table tv (t time, u time(3))", "insert tv values ('13:05:07', '08:04:03.25')"});
+    check({
+        {"select format(t, 'hh\\:mm'), format(t, 'hh\\:mm\\:ss'), format(u, 'hh\\:mm\\:ss\\.fff'), "
+         "format(u, 'hh''h''mm'), format(u, '%h'), format(u, 'ss\\.FFFF'), format(t, 'dd\\.hh') from tv",
+         "[13:05,13:05:07,08:04:03.250,08h04,8,03.25,00.13] (1)"},
+        {"select format(t, 'c'), format(t, 'g'), format(t, 'G'), format(u, 'c'), format(u, 'g'), format(u, 'T', 'en-US') "
+         "from tv",
+         "[13:05:07,13:05:07,0:13:05:07.0000000,08:04:03.2500000,8:04:03.25,08:04:03.2500000] (1)"},
+        {"select format(t, 'tt'), format(t, 'hh:mm'), format(t, 'HH\\:mm'), format(t, 'h'), format(t, 'hhh'), "
+         "format(u, 'ffffffff'), format(t, 'hh\\') from tv",
+         "[NULL,NULL,NULL,NULL,NULL,NULL,NULL] (1)"},
+        {"select format(cast('13:05:07' as time), 'hh\\:mm'), format(cast(null as time), 'c')", "[13:05,NULL] (1)"},
+    });
+}
+
+// A culture .NET does not know is refused (9818); one it knows that the engine does
+// not carry gives NULL.
+TEST_F(Conformance, FormatCultures) {
+    check({
+        {"select format(1234.5, 'N1', 'EN-us'), format(1234.5, 'N1', 'iv'), format(1234.5, 'N1', 'zh-Hans-CN')",
+         "[1,234.5,1,234.5,1,234.5] (1)"},
+        {"select format(1, 'N', 'xx-YY')", "E9818"},
+        {"select format(getdate(), 'g', '')", "E9818"},
+        {"select format(1, 'N', 'en-US-x')", "E9818"},
+        {"declare @c varchar(10) = 'klingon'; select format(1, 'N', @c)", "E9818"},
+        {"select format(1, 'N', 'de-DE'), format(1, 'N', 'sr-Latn-RS'), format(1, 'N', 'es-419')", "[NULL,NULL,NULL] (1)"},
+        {"select format(1, 'N', 'xx'); print 'next'", "E9818 P:next"},
+    });
+}
+
 TEST_F(Conformance, SearchAndReplaceFunctions) {
     check({
         {"select charindex('b', 'abcb'), charindex('b', 'abcb', 3), charindex('x', 'abc')", "[2,4,0] (1)"},
