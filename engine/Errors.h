@@ -47,6 +47,8 @@ namespace quillmere::engine {
 //   4712 table   8106 table   16915/16916 cursor   40517 keyword or construct
 //   8155 column position, derived table   8158/8159 derived table   8672 -   10709 -   10713 -
 //   10710/10711 action ("UPDATE"), clause ("WHEN NOT MATCHED")   10712 clause   10714 clause, action
+//   4506 column, view   4511 column number
+//   8156 column, derived table
 // The key value of 2601 and 2627 is optional: without it the sentence that shows it
 // is left out.
 Message makeError(int number, std::initializer_list<std::string_view> arguments = {});

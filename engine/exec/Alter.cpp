@@ -79,7 +79,7 @@ void addColumns(const ast::Stmt& s, const std::string& realName, ast::TableDef& 
         copy.seed = c.seed;
         copy.increment = c.increment;
         if (c.primaryKey) {
-            if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
+            if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
             def.primaryKey = {c.name};
             def.primaryKeyName = s.table.primaryKeyName;
         }
@@ -136,7 +136,7 @@ void dropItems(const ast::Stmt& s, const std::string& realName, ast::TableDef& d
 void applyAlter(const ast::Stmt& s, const std::string& realName, ast::TableDef& def) {
     addColumns(s, realName, def);
     if (!s.table.primaryKey.empty()) {
-        if (!def.primaryKey.empty()) throw RuntimeError{qmError(1779, {realName})};
+        if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
         def.primaryKey = s.table.primaryKey;
         def.primaryKeyName = s.table.primaryKeyName;
         for (auto& c : def.columns)

@@ -59,7 +59,7 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
         if (temp) break;  // temporary tables keep no foreign keys, as on the server
         catalog::Object* ref = lex::iequals(fk.refTable, name) ? nullptr : catalog_.find(fk.refTable);
         if (!lex::iequals(fk.refTable, name) && (!ref || ref->kind != catalog::ObjectKind::Table))
-            throw RuntimeError{qmError(1767, {fk.name.empty() ? name : fk.name, fk.refTable})};
+            throw constraintError(qmError(1767, {fk.name.empty() ? name : fk.name, fk.refTable}));
         std::vector<std::string> refCols = fk.refColumns;
         if (refCols.empty() && ref) refCols = ref->primaryKey;
         if (ref) {
@@ -72,10 +72,10 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
                 keyed = keyed || same;
             }
             if (!keyed)
-                throw RuntimeError{qmError(1776, {ref->name, fk.name})};
+                throw constraintError(qmError(1776, {ref->name, fk.name}));
         }
         if (fk.columns.size() != refCols.size() && !refCols.empty())
-            throw RuntimeError{qmError(8139)};
+            throw constraintError(qmError(8139));
         sql += ", FOREIGN KEY (";
         for (std::size_t i = 0; i < fk.columns.size(); ++i) sql += (i ? ", " : "") + quoteIdent(fk.columns[i]);
         sql += ") REFERENCES " + quoteIdent(ref ? ref->name : name);

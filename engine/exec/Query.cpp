@@ -999,7 +999,7 @@ void Engine::resolveView(catalog::Object& view) {
     ++depth;
     try {
         translate::Translator tr(env);
-        view.columns = tr.viewColumns(*create.select, create.columns);
+        view.columns = tr.viewColumns(*create.select, create.columns, view.name);
     } catch (...) {
         --depth;
         throw;

@@ -386,6 +386,7 @@ Flow Engine::runStatement(const ast::Stmt& s, Frame& f) {
             return Flow::Caught;
         }
         if (!e.reported) {
+            for (const Message& b : e.before) report(b, s, f);
             report(e.message, s, f);
             if (e.terminated) report(statementTerminated(), s, f);
         }
@@ -855,7 +856,9 @@ Flow Engine::runPrint(const ast::Stmt& s, Frame& f) {
     m.severity = 0;
     m.state = 1;
     m.line = s.line;
-    if (v.kind == ValueKind::Text) {
+    // text as it is; any other type (dates too, which are held as text) as its
+    // conversion to varchar shows it: a datetime in style 0, "Mar  2 2007  1:05PM"
+    if (v.kind == ValueKind::Text && (t.isCharacter() || t.id == TypeId::Unknown)) {
         m.text = v.bytes;
     } else if (!v.isNull()) {
         auto r = convertValue(v, t, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast);

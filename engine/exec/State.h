@@ -4,6 +4,7 @@
 // parameters, inserted/deleted, nesting level).
 #pragma once
 
+#include "engine/Errors.h"
 #include "engine/Session.h"
 #include "engine/catalog/Catalog.h"
 #include "engine/catalog/CommitWatch.h"
@@ -66,7 +67,15 @@ struct RuntimeError {
     bool terminated = false;  // add "语句已终止。"
     bool reported = false;    // already sent (an error inside a trigger)
     bool caught = false;      // taken by an enclosing TRY block
+    std::vector<Message> before;  // errors sent ahead of message (1767 before 1750)
 };
+
+// A key or constraint the statement cannot create: its cause, then 1750.
+inline RuntimeError constraintError(Message cause) {
+    RuntimeError e{makeError(1750)};
+    e.before.push_back(std::move(cause));
+    return e;
+}
 
 // A COMMIT or ROLLBACK inside a trigger ended the transaction: the trigger runs to
 // its end, then the triggers around it stop and the statement that fired the

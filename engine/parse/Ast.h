@@ -115,6 +115,7 @@ struct Select {
     bool distinct = false;
     ExprPtr top;
     bool topPercent = false;
+    bool withTies = false;
     std::vector<SelectItem> items;
     std::vector<TableRefPtr> from;
     ExprPtr where;

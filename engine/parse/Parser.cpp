@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <charconv>
 #include <set>
@@ -245,12 +247,14 @@ private:
         if (lex::iequals(tname, "double") && acceptKw("precision")) tname = "float";
         if ((lex::iequals(tname, "char") || lex::iequals(tname, "character")) && acceptKw("varying")) tname = "varchar";
         std::string full = tname;
+        std::int64_t size = 0;
         if (acceptOp("(")) {
             full += "(";
             if (acceptKw("max")) {
                 full += "max";
             } else {
-                full += std::to_string(integerToken());
+                size = integerToken();
+                full += std::to_string(size);
                 if (acceptOp(",")) full += "," + std::to_string(integerToken());
             }
             expectOp(")");
@@ -258,7 +262,16 @@ private:
         }
         auto parsed = SqlType::parse(full);
         if (!parsed) {
+            // a known type with a size past its limit: 131 (lengths) or 2750 (precision)
+            auto plain = SqlType::parse(tname);
             Message m = qmError(2715, {tname});
+            const bool sized = plain && (plain->isCharacter() || plain->id == TypeId::Binary || plain->id == TypeId::VarBinary);
+            if (sized) {
+                const int limit = plain->id == TypeId::NChar || plain->id == TypeId::NVarChar ? 4000 : 8000;
+                if (size > limit) m = qmError(131, {std::to_string(size), lex::lower(tname), std::to_string(limit)});
+            } else if (plain && plain->id == TypeId::Numeric && size > 38) {
+                m = qmError(2750, {std::to_string(size)});
+            }
             m.line = static_cast<int>(toks_[at].line);
             throw SyntaxError{m};
         }
@@ -436,7 +449,14 @@ private:
             auto e = make(ExprKind::Literal, ln);
             e->slot = slotOf_[pos_];
             e->litKind = t.kind;
-            if (selectListDepth_ > 0 && e->slot >= 0) batch_->structuralSlots.push_back(e->slot);
+            if (t.kind == Tok::Float) {
+                // past a float's range the batch does not compile (168); the value is part of
+                // the plan's key, so a cached plan never skips this check
+                if (!std::isfinite(std::strtod(std::string(text(t)).c_str(), nullptr)))
+                    compileError(168, {text(t), "8"}, pos_);
+                if (e->slot >= 0) batch_->structuralSlots.push_back(e->slot);
+            }
+            if (selectListDepth_ > 0 && e->slot >= 0 && t.kind != Tok::Float) batch_->structuralSlots.push_back(e->slot);
             ++pos_;
             return e;
         }
@@ -778,7 +798,7 @@ private:
                 s->top = parsePrimary();
             }
             if (acceptKw("percent")) s->topPercent = true;
-            acceptKw("with") && acceptKw("ties");
+            s->withTies = acceptKw("with") && acceptKw("ties");
         }
         ++selectListDepth_;
         do {
@@ -1886,6 +1906,7 @@ private:
             if (isOp(")")) break;  // trailing comma
             std::string constraintName;
             if (acceptKw("constraint")) constraintName = name();
+            if (isKw("primary") && !s->table.primaryKey.empty()) compileError(8110, {s->target.back()}, pos_);
             if (parseTableConstraint(s->table, constraintName, nullptr)) continue;
             if (!constraintName.empty()) fail();
             s->table.columns.push_back(parseColumnDef(s->table));
@@ -1896,7 +1917,7 @@ private:
         s->definition = std::string(src_.substr(s->textBegin, toks_[pos_ - 1].begin + toks_[pos_ - 1].length - s->textBegin));
         for (auto& c : s->table.columns)
             if (c.primaryKey) {
-                if (!s->table.primaryKey.empty()) fail();
+                if (!s->table.primaryKey.empty()) compileError(8110, {s->target.back()}, pos_ - 1);
                 s->table.primaryKey.push_back(c.name);
             }
         if (s->table.columns.empty()) fail();

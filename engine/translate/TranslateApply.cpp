@@ -9,11 +9,12 @@ namespace quillmere::engine::translate {
 std::vector<SourceCol> Translator::Impl::derivedColumns(const ast::TableRef& r, const std::vector<OutCol>& out) {
     if (!r.columns.empty() && r.columns.size() != out.size())
         error(r.columns.size() < out.size() ? 8158 : 8159, {r.alias}, r.line);
+    if (r.columns.empty()) checkDerivedColumns(out, r.alias, r.line);
+    else checkColumnNames(r.columns, r.alias, r.line, false);
     std::vector<SourceCol> cols;
     cols.reserve(out.size());
     for (std::size_t k = 0; k < out.size(); ++k) {
         const OutCol& o = out[k];
-        if (r.columns.empty() && !o.named) error(8155, {std::to_string(k + 1), r.alias}, r.line);
         SourceCol c;
         c.name = r.columns.empty() ? o.name : r.columns[k];
         c.sqlName = o.sqlName;

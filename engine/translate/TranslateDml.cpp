@@ -105,18 +105,22 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     return t.sql;
 }
 
-std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names) {
+std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names,
+                                                    const std::string& view) {
     std::vector<ParamRef> params;
     Impl impl(env_, params);
     impl.inlineLiterals = true;
     std::vector<OutCol> out;
+    impl.checkNestedOrder(s);
     impl.selectSql(s, nullptr, out);
     std::vector<catalog::Column> cols;
     if (!names.empty() && names.size() != out.size()) impl.error(8159, {}, s.line);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < out.size(); ++i) shown.push_back(i < names.size() ? names[i] : out[i].named ? out[i].name : "");
+    impl.checkColumnNames(shown, view, s.line, true);
     for (std::size_t i = 0; i < out.size(); ++i) {
         catalog::Column c;
-        c.name = i < names.size() ? names[i] : out[i].name;
-        if (c.name.empty()) impl.error(4511, {}, s.line);
+        c.name = shown[i];
         c.type = out[i].value.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : out[i].value.type;
         c.nullable = out[i].value.nullable;
         c.baseTable = out[i].value.baseTable;
@@ -150,6 +154,7 @@ static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const st
     if (impl.env.trigger && s.target.size() == 1 &&
         (lex::iequals(t.name, "inserted") || lex::iequals(t.name, "deleted")))
         impl.error(286, {}, s.line);
+    impl.checkDatabasePart(s.target, s.line);
     catalog::Object* obj = impl.env.catalog->find(t.name);
     if (!obj && !t.name.empty() && t.name[0] == '@') impl.error(1087, {t.name}, s.line);
     if (!obj || (obj->kind != catalog::ObjectKind::Table && obj->kind != catalog::ObjectKind::View))
@@ -167,6 +172,7 @@ static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const st
     }
     t.view = obj;
     if (impl.env.resolveView) impl.env.resolveView(*obj);
+    if (obj->module) impl.checkUngrouped(*obj->module->create().select, obj->name, s.line);
     std::string base;
     std::vector<int> idx;
     auto take = [&](const catalog::Column& vc) {

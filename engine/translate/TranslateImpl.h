@@ -170,6 +170,19 @@ struct Translator::Impl {
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);
     void viewSql(catalog::Object& view, std::string& sql, std::vector<SourceCol>& cols, const std::string& rowidTable);
 
+    // Query shapes the server refuses when it compiles them (QueryChecks.cpp).
+    void checkColumnNames(const std::vector<std::string>& names, const std::string& owner, int line, bool view);
+    void checkDerivedColumns(const std::vector<OutCol>& out, const std::string& owner, int line);
+    void checkCommonTableColumns(const ast::CommonTable& c, const std::vector<OutCol>& head, int line);
+    bool sameExpr(const ast::Expr& a, const ast::Expr& b, Scope& scope);
+    // SELECT DISTINCT: an ORDER BY item not in the select list is 145.
+    void checkDistinctOrder(const ast::Expr& e, const ast::Select& s, const std::vector<OutCol>& out, Scope& scope);
+    // ORDER BY in a view, derived table, subquery or common table only with TOP or OFFSET (1033).
+    void checkNestedOrder(const ast::Select& s);
+    void checkDatabasePart(const std::vector<std::string>& parts, int line);
+    // A view whose rows are groups (aggregates, DISTINCT, GROUP BY, HAVING, UNION) takes no changes (4403).
+    void checkUngrouped(const ast::Select& s, const std::string& view, int line);
+
     std::string tableQualifier(const std::vector<std::string>& parts) const;
     static bool isCharType(const SqlType& t) { return t.isCharacter(); }
 };

@@ -188,6 +188,7 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
             return src;
         }
     }
+    checkDatabasePart(parts, line);
     catalog::Object* obj = env.catalog->find(name);
     if (!obj && systemView(parts, src, sql)) return src;
     if (!obj && !name.empty() && name[0] == '@') error(1087, {name}, line);
@@ -247,6 +248,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         src.sqlAlias = newAlias();
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
+        if (r.kind != ast::TableRef::Values) checkNestedOrder(*r.select);
         std::string sub = r.kind == ast::TableRef::Values ? valuesSql(r, scope.outer, out)
                                                           : selectSql(*r.select, scope.outer, out);
         src.cols = derivedColumns(r, out);
@@ -269,6 +271,7 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
 
 std::string Translator::Impl::subquerySql(const ast::Select& s, Scope& scope, std::vector<OutCol>* cols) {
     std::vector<OutCol> out;
+    checkNestedOrder(s);
     std::string sql = selectSql(s, &scope, out);
     if (cols) *cols = std::move(out);
     return sql;
@@ -279,6 +282,33 @@ namespace {
 bool isAggregateName(const std::string& f) {
     return f == "count" || f == "count_big" || f == "sum" || f == "avg" || f == "min" || f == "max" ||
            f == "stdev" || f == "stdevp" || f == "var" || f == "varp" || f == "string_agg";
+}
+
+// Whether e aggregates the rows of its own query (not inside a subquery or a window).
+bool hasAggregate(const Expr& e) {
+    if (e.kind == ExprKind::Call && isAggregateName(e.op) && !e.over) return true;
+    if (e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists) return false;
+    for (const auto& a : e.args)
+        if (a && hasAggregate(*a)) return true;
+    return false;
+}
+
+// Whether the rows of s are groups rather than rows of a table: its rows cannot be changed.
+bool grouped(const ast::Select& s) {
+    if (s.setNext || s.distinct || !s.groupBy.empty() || s.having) return true;
+    for (const auto& item : s.items)
+        if (item.expr && hasAggregate(*item.expr)) return true;
+    return false;
+}
+
+// HAVING without GROUP BY or aggregates: the rows form one group, also when there are
+// none. SQLite makes that group only for a select list with an aggregate, so one is
+// added (qm_group) and a select of the query's own columns put around it.
+bool havingMakesOneGroup(const ast::Select& s, const std::vector<OutCol>& out) {
+    if (!s.having || !s.groupBy.empty() || hasAggregate(*s.having)) return false;
+    for (const auto& o : out)
+        if (o.value.aggregate) return false;
+    return true;
 }
 
 }  // namespace
@@ -324,8 +354,14 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     checkGrouping(s, scope, out);
     items += levelSql;
     std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
+    const bool oneGroup = havingMakesOneGroup(s, out);
+    if (oneGroup) sql += ", count(*) AS qm_group";
     if (!from.empty()) sql += " FROM " + from;
-    return sql + filterSql(s, scope, out);
+    sql += filterSql(s, scope, out);
+    if (!oneGroup) return sql;
+    std::string names;
+    for (const auto& o : out) names += (names.empty() ? "" : ", ") + quoteIdent(o.sqlName);
+    return "SELECT " + names + " FROM (" + sql + ")";
 }
 
 // The select list of s: each item with a name unique in the list, stars expanded.
@@ -465,10 +501,6 @@ std::string Translator::Impl::filterSql(const ast::Select& s, Scope& scope, cons
     }
     if (s.having) {
         Typed h = expr(*s.having, scope);
-        // HAVING without GROUP BY or aggregates: the rows form one group
-        bool anyAggregate = h.aggregate;
-        for (const auto& o : out) anyAggregate = anyAggregate || o.value.aggregate;
-        if (!grouped && !anyAggregate) sql += " GROUP BY 'qm'";
         sql += " HAVING " + h.sql;
     }
     return sql;
@@ -496,13 +528,14 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     if (!s.with.empty()) return withSql(s, outer, out);
     std::vector<std::unique_ptr<Scope>> keep;
     Scope* headScope = nullptr;
+    if (s.withTies && s.orderBy.empty()) error(1062, {}, s.line);
     bool wantRowid = !rowidFor.empty();
     bool levelled = &s == levelBody;  // the members of a recursive common table
     if (levelled) levelBody = nullptr;
     levelMember = levelled;
     std::string sql = coreSql(s, outer, out, headScope, keep);
     if (wantRowid) {
-        if (s.setNext || s.distinct || !s.groupBy.empty()) error(4403, {rowidFor}, s.line);
+        checkUngrouped(s, rowidFor, s.line);
         if (rowidMatches != 1) error(4405, {rowidFor}, s.line);
         auto pos = sql.find(" FROM ");
         sql.insert(pos == std::string::npos ? sql.size() : pos, ", " + quoteIdent(rowidAlias) + "." + rowidColumn + " AS qm_rowid");
@@ -524,8 +557,8 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     }
     if (s.offset) {
         if (s.top) error(10741, {}, s.line);
-        sql += " LIMIT " + (s.fetch ? expr(*s.fetch, *headScope).sql : std::string("-1")) + " OFFSET " +
-               expr(*s.offset, *headScope).sql;
+        sql += " LIMIT " + (s.fetch ? "tsql_fetch(" + expr(*s.fetch, *headScope).sql + ")" : std::string("-1")) +
+               " OFFSET tsql_offset(" + expr(*s.offset, *headScope).sql + ")";
     } else {
         sql += topSql(s, *headScope, core);
     }
@@ -558,12 +591,14 @@ std::string Translator::Impl::commonTableSql(const ast::Select& s, const ast::Co
     Cte cte;
     cte.name = c.name;
     cte.sqlName = "qm_cte_" + std::to_string(++aliasCounter);
+    checkNestedOrder(*c.select);
     std::vector<OutCol> headCols;
     {
         std::vector<std::unique_ptr<Scope>> keep;
         Scope* sc = nullptr;
         coreSql(*c.select, outer, headCols, sc, keep);
     }
+    checkCommonTableColumns(c, headCols, s.line);
     std::vector<std::string> names;
     for (std::size_t k = 0; k < headCols.size(); ++k) {
         SourceCol col;
@@ -615,6 +650,10 @@ std::string Translator::Impl::limitSql(const ast::Expr& top, bool percent, Scope
     return " LIMIT tsql_top_percent(" + count + ", " + t.sql + ")";
 }
 
+void Translator::Impl::checkUngrouped(const ast::Select& s, const std::string& view, int line) {
+    if (grouped(s)) error(4403, {view}, line);
+}
+
 // ORDER BY of a single select: a position, a result column's name, or an expression.
 std::string Translator::Impl::orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope) {
     if (s.orderBy.empty()) return {};
@@ -638,6 +677,7 @@ std::string Translator::Impl::orderBySql(const ast::Select& s, const std::vector
         }
         if (term.empty()) {
             Typed t = expr(e, headScope);
+            if (s.distinct) checkDistinctOrder(e, s, out, headScope);
             term = t.sql;
             if (t.type.isCharacter() && !t.isColumn) term += " COLLATE TSQL_CI";
         }

@@ -124,8 +124,10 @@ public:
     // MERGE: the rows it acts on go to the temporary table matchPrefix_<number of source
     // columns>, then each action (UPDATE, DELETE, INSERT) runs as one statement over them.
     MergePlan merge(const ast::Stmt& s, const std::string& matchPrefix, bool capture);
-    // Column list of a view's definition (types and base columns), for the catalog.
-    std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names);
+    // Column list of a view's definition (types and base columns), for the catalog;
+    // view names the view in the errors about its column names.
+    std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names,
+                                             const std::string& view = {});
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
     // SQL of a constant expression with literals inlined (column defaults).

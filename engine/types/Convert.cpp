@@ -175,6 +175,7 @@ std::optional<std::string> asText(const Value& v, const SqlType& from) {
 Result toCharacter(const Value& v, const SqlType& from, const SqlType& to, ConversionContext ctx) {
     std::string text = *asText(v, from);
     bool unicode = to.isUnicode();
+    if (!unicode && from.isUnicode()) text = types::codePageText(text);
     int limit = (to.id == TypeId::Text || to.id == TypeId::NText) ? -1 : to.length;
     if (limit == 0) limit = 30;
     std::string_view fit = types::fittingPrefix(text, limit, unicode);

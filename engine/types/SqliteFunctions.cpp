@@ -219,6 +219,23 @@ void fnTop(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
 }
 
+// OFFSET n ROWS skips no fewer than none (10742); FETCH NEXT n ROWS takes at least one (10744).
+void fnOffset(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 0) {
+        raiseSqliteError(ctx, makeError(10742, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
+void fnFetch(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_double(argv[0]) < 1) {
+        raiseSqliteError(ctx, makeError(10744, {}));
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+}
+
 // The row count of TOP (p) PERCENT over rows rows: p percent of them rounded up,
 // p (a float) between 0 and 100.
 void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -774,7 +791,8 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string_view s = textOf(argv[0]);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     std::int64_t n = 0;
-    for (std::size_t i = 0; i < s.size();) { types::nextCodePoint(s, i); ++n; }
+    // UTF-16 units, as the server counts them: a character past U+FFFF is two
+    for (std::size_t i = 0; i < s.size();) n += types::nextCodePoint(s, i) > 0xFFFF ? 2 : 1;
     sqlite3_result_int64(ctx, n);
 }
 
@@ -835,7 +853,7 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (anyNull(2, argv)) { sqlite3_result_null(ctx); return; }
     std::int64_t n = sqlite3_value_int64(argv[1]);
-    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"left"})); return; }
+    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"LEFT"})); return; }
     auto c = chars(textOf(argv[0]));
     resultText(ctx, joinChars(c, 0, static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size())))));
 }
@@ -843,7 +861,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (anyNull(2, argv)) { sqlite3_result_null(ctx); return; }
     std::int64_t n = sqlite3_value_int64(argv[1]);
-    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"right"})); return; }
+    if (n < 0) { raiseSqliteError(ctx, makeError(536, {"RIGHT"})); return; }
     auto c = chars(textOf(argv[0]));
     std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(c.size())));
     resultText(ctx, joinChars(c, c.size() - k, c.size()));
@@ -896,6 +914,16 @@ void keepCharacters(std::string& s, std::int64_t limit) {
         while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     }
     if (i < s.size()) s.resize(i);
+}
+
+// char(n) and nchar(n): the character of code n, NULL past the type's codes (0 to limit).
+void fnCharOfCode(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(1, argv)) { sqlite3_result_null(ctx); return; }
+    std::int64_t n = sqlite3_value_int64(argv[0]);
+    if (n < 0 || n > sqlite3_value_int64(argv[1])) { sqlite3_result_null(ctx); return; }
+    std::string s;
+    appendUtf8(s, static_cast<char32_t>(n));
+    resultText(ctx, s);
 }
 
 // space(n[, limit]): limit is the most characters the result type holds (8000 for varchar).
@@ -1395,6 +1423,7 @@ const Scalar kScalars[] = {
     {"tsql_charindex", 2, fnCharIndex, true},
     {"tsql_charindex", 3, fnCharIndex, true},
     {"tsql_space", 1, fnSpace, true},
+    {"tsql_char", 2, fnCharOfCode, true},
     {"tsql_space", 2, fnSpace, true},
     {"tsql_replicate", 2, fnReplicate, true},
     {"tsql_replicate", 3, fnReplicate, true},
@@ -1427,6 +1456,8 @@ const Scalar kScalars[] = {
     {"tsql_log", 1, fnLog, true},
     {"tsql_log", 2, fnLog, true},
     {"tsql_top", 1, fnTop, true},
+    {"tsql_offset", 1, fnOffset, true},
+    {"tsql_fetch", 1, fnFetch, true},
     {"tsql_top_percent", 2, fnTopPercent, true},
     {"tsql_format", 3, types::sqliteFormat, true},
     {"tsql_format", 4, types::sqliteFormat, true},

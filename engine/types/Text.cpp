@@ -111,6 +111,22 @@ std::uint32_t collationKey(char32_t cp) {
     return 0x20000u + cp;
 }
 
+std::string codePageText(std::string_view utf8) {
+    std::size_t i = 0;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+    if (i == utf8.size()) return std::string(utf8);
+    std::string out(utf8.substr(0, i));
+    while (i < utf8.size()) {
+        std::size_t start = i;
+        char32_t cp = nextCodePoint(utf8, i);
+        if (cp < 0x80 || (cp < 0x10000 && gbkTable()[cp]))
+            out.append(utf8.substr(start, i - start));
+        else
+            out.append(cp > 0xFFFF ? "??" : "?");
+    }
+    return out;
+}
+
 std::string_view trimTrailingBlanks(std::string_view s) {
     for (;;) {
         if (!s.empty() && s.back() == ' ') { s.remove_suffix(1); continue; }

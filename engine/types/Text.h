@@ -19,6 +19,10 @@ inline int codePageBytes(char32_t cp) { return cp < 0x80 ? 1 : 2; }
 // Characters counted as nchar units (UTF-16 code units).
 int utf16Length(std::string_view utf8);
 
+// The text as code page 936 holds it (Unicode text made varchar): a character the page
+// lacks becomes '?', one for each of its UTF-16 units.
+std::string codePageText(std::string_view utf8);
+
 // The collation weight of a character: letter case folded, full-width ASCII
 // folded to ASCII, Chinese characters in GBK (pinyin) order.
 std::uint32_t collationKey(char32_t cp);

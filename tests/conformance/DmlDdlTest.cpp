@@ -144,6 +144,28 @@ TEST_F(Conformance, TableDefinitions) {
     });
 }
 
+TEST_F(Conformance, DefinitionAndRangeErrors) {
+    check({
+        {"create table bad (a int primary key, b int primary key)", "E8110"},
+        {"create table bad (a int primary key, b int, primary key (b))", "E8110"},
+        {"create table bad (a int, b int, primary key (a), constraint pk2 primary key (b))", "E8110"},
+        {"create table bad3 (a varchar(9000))", "E131"},
+        {"declare @v nvarchar(4001)", "E131"},
+        {"select cast('a' as binary(8001))", "E131"},
+        {"create table bad4 (a numeric(50,2))", "E2750"},
+        {"select cast(1 as decimal(39))", "E2750"},
+        {"create table fine (a varchar(8000), b nvarchar(4000), c numeric(38,2) primary key); select count(*) from fine",
+         "[0] (1)"},
+        {"select 1e400", "E168"},
+        {"select -1e309", "E168"},
+        {"select 1e300", "[1E+300] (1)"},
+        {"select 1e300", "[1E+300] (1)"},
+        {"select 1e400", "E168"},
+        {"select char(300), nchar(-1), char(-1), char(65), nchar(20013)", "[NULL,NULL,NULL,A,中] (1)"},
+        {"select datalength(space(2000000000)), datalength(space(9000)), space(-1)", "[8000,8000,NULL] (1)"},
+    });
+}
+
 TEST_F(Conformance, ErrorAndRowcountAfterFailure) {
     setup({"create table p (id int primary key)", "insert p values (1)"});
     check({

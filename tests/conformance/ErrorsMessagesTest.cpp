@@ -128,6 +128,34 @@ TEST_F(Conformance, ErrorsForOddRequests) {
     });
 }
 
+TEST_F(Conformance, ErrorNumbersOfTheServer) {
+    setup({"create table b (id int primary key, v int)", "insert b values (1, 1), (2, 1)",
+           "create view agg as select count(*) as c from b", "create view dis as select distinct v from b",
+           "create view hav as select v from b group by v having count(*) > 1",
+           "create view uni as select id from b union all select v from b", "create view plain as select id, v from b"});
+    check({
+        {"select left('abc', -1)", "E536"},
+        {"select right('abc', -1)", "E536"},
+        {"select substring('abc', 1, -1)", "E537"},
+        {"declare @t tinyint; set @t = 256", "E220"},
+        {"declare @t smallint = 40000", "E220"},
+        {"create table t4 (a int foreign key references nosuch(a))", "E1767 E1750"},
+        {"create table t5 (a int foreign key references b(v))", "E1776 E1750"},
+        {"alter table b add constraint pk2 primary key (v)", "E1779 E1750"},
+        {"begin try create table t6 (a int references nosuch(a)) end try begin catch select error_number() end catch",
+         "[1750] (1)"},
+        {"update agg set c = 1", "E4403"},
+        {"delete agg", "E4403"},
+        {"update dis set v = 2", "E4403"},
+        {"update hav set v = 2", "E4403"},
+        {"update uni set id = 2", "E4403"},
+        {"update plain set v = 3 where id = 1", "(1)"},
+    });
+    Recorder r = run("select left('abc', -1)");
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages.back().text.find("LEFT"), std::string::npos) << r.messages.back().text;
+}
+
 // A built-in called with the wrong number of arguments is a compile error of the
 // batch (174 for a fixed count, 189 for a range), never a failure of the translation.
 TEST_F(Conformance, FunctionArgumentCounts) {

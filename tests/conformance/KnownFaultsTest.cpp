@@ -21,18 +21,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Conformance, DISABLED_SupplementaryCharacters) {
-    check({{"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"}});
-}
-
-TEST_F(Conformance, DISABLED_InvalidQueriesRefused) {
-    setup({"create table s (id int, name varchar(5))"});
-    check({
-        {"select distinct name from s order by id", "E145"},
-        {"create view bad as select id from s order by id", "E1033"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
     setup({"create table e (id int)"});
     check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});
@@ -82,15 +70,6 @@ TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
     });
 }
 
-TEST_F(Conformance, DISABLED_HavingWithoutGroupByAndDerivedColumnNames) {
-    setup({"create table dup (a int)", "insert dup values (1), (1)"});
-    check({
-        {"select 1 from dup having 1 = 1", "[1] (1)"},
-        {"select count(*) from dup having count(*) > 1", "[2] (1)"},
-        {"select * from (select 1 as a, 2 as a) t", "E8156"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
     setup({"create table s (id int)", "insert s values (1)"});
     std::string sql = "select count(*) from s s0";
@@ -112,50 +91,12 @@ TEST_F(Conformance, DISABLED_CursorPositioning) {
     });
 }
 
-TEST_F(Conformance, DISABLED_UnknownDatabaseInName) {
-    setup({"create table q (a int)"});
-    check({{"select a from nosuchdb.dbo.q", "E208"}});
-}
-
 TEST_F(Conformance, DISABLED_ProcedureCallWarnings) {
     setup({"create table t (a int)", "create proc rolls as begin insert t values (2); rollback end",
            "create proc noout @x int as set @x = 5"});
     check({
         {"begin tran; exec rolls; select @@trancount", "(1) E266 [0] (1)"},
         {"declare @y int; exec noout @y output", "E8162"},
-    });
-}
-
-TEST_F(Conformance, DISABLED_DefinitionAndRangeErrors) {
-    check({
-        {"create table bad (a int primary key, b int primary key)", "E8110"},
-        {"create table bad3 (a varchar(9000))", "E131"},
-        {"create table bad4 (a numeric(50,2))", "E2750"},
-        {"select 1e400", "E168"},
-        {"select char(300), nchar(-1)", "[NULL,NULL] (1)"},
-        {"select len(space(2000000000))", "[8000] (1)"},
-    });
-}
-
-TEST_F(Conformance, DISABLED_PagingArgumentErrors) {
-    setup({"create table t (a int)", "insert t values (1), (2)"});
-    check({{"select top 1 with ties a from t", "E1062"}, {"select a from t order by a offset -1 rows", "E10742"}});
-}
-
-TEST_F(Conformance, DISABLED_PrintDatetimeStyle) {
-    Recorder r = run("declare @d datetime = '2007-03-02 13:05'; print @d");
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].text.find("2007-03-02"), std::string::npos) << r.messages[0].text;
-    EXPECT_NE(r.messages[0].text.find(" 2 2007  1:05PM"), std::string::npos) << r.messages[0].text;
-}
-
-TEST_F(Conformance, DISABLED_ErrorNumbers) {
-    setup({"create table b (id int)", "create view agg as select count(*) as c from b"});
-    check({
-        {"select left('abc', -1)", "E536"},
-        {"declare @t tinyint; set @t = 256", "E220"},
-        {"create table t4 (a int foreign key references nosuch(a))", "E1767 E1750"},
-        {"update agg set c = 1", "E4403"},
     });
 }
 

@@ -99,6 +99,75 @@ TEST_F(Queries, GroupingAndHaving) {
     });
 }
 
+TEST_F(Queries, HavingWithoutGroupByMakesOneGroup) {
+    check({
+        {"select 1 from s having 1 = 1", "[1] (1)"},
+        {"select count(*) from s having count(*) > 1", "[4] (1)"},
+        {"select 'none' from s where 1 = 0 having 1 = 1", "[none] (1)"},
+        {"select max(id) from s having min(id) = 2", "[] (0)"},
+    });
+}
+
+TEST_F(Queries, ColumnNamesOfDerivedTablesAndViews) {
+    check({
+        {"select * from (select 1 as a, 2 as a) t", "E8156"},
+        {"select t.a from (select id as a, name as A from s) t", "E8156"},
+        {"select * from (select id, id from s) t", "E8156"},
+        {"select * from (select s.id, g.grp, s.grp from s, g) t", "E8156"},
+        {"select count(*) from (select id, count(*) from s group by id) t", "E8155"},
+        {"with c as (select 1 a, 2 a) select * from c", "E8156"},
+        {"with c as (select 1) select * from c", "E8155"},
+        {"with c (x, y) as (select 1 a, 2 a) select x + y from c", "[3] (1)"},
+        {"select a.id, b.id from (select id from s) a, (select id from s) b where a.id = 1 and b.id = 2",
+         "[1,2] (1)"},
+        {"select count(*) from s where exists (select id, id, 1 from s)", "[4] (1)"},
+        {"create view v1 as select id, id as ID from s", "E4506"},
+        {"create view v2 as select id, id + 1 from s", "E4511"},
+        {"create view v3 (a, b) as select id, id from s", ""},
+        {"select count(b) from v3", "[4] (1)"},
+    });
+    Recorder r = run("create view v4 as select id, 1 from s");
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages[0].text.find(" 2 "), std::string::npos) << r.messages[0].text;
+}
+
+TEST_F(Queries, OrderByWhereItHasNoMeaning) {
+    check({
+        {"select distinct name from s order by id", "E145"},
+        {"select distinct name from s order by upper(name)", "E145"},
+        {"select distinct grp from s order by grp + 'z'", "E145"},
+        {"select distinct name as n from s order by name desc", "[d;c;b;a] (4)"},
+        {"select distinct s.name from s order by name desc", "[d;c;b;a] (4)"},
+        {"select distinct * from g order by g.title", "[x,ex;z,zed] (2)"},
+        {"select distinct name + 'x' from s where id < 3 order by name + 'x' desc", "[bx;ax] (2)"},
+        {"select distinct id % 2 from s order by id % 2", "[0;1] (2)"},
+        {"select distinct id % 2 from s order by id % 3", "E145"},
+        {"select distinct name from s order by 1 desc", "[d;c;b;a] (4)"},
+        {"create view bad as select id from s order by id", "E1033"},
+        {"select * from (select id from s order by id) t", "E1033"},
+        {"select count(*) from s where id in (select id from s order by id)", "E1033"},
+        {"with c as (select id from s order by id) select count(*) from c", "E1033"},
+        {"select (select top 1 id from s order by id desc)", "[4] (1)"},
+        {"select t.id from (select id from s order by id offset 2 rows) t order by t.id", "[3;4] (2)"},
+        {"create view good as select top 2 id from s order by id desc", ""},
+        {"select id from good order by id", "[3;4] (2)"},
+    });
+}
+
+TEST_F(Queries, PagingArgumentErrors) {
+    check({
+        {"select top 1 with ties id from s", "E1062"},
+        {"select top 1 with ties grp from s order by grp desc", "[y] (1)"},
+        {"select id from s order by id offset -1 rows", "E10742"},
+        {"declare @o int = -2; select id from s order by id offset @o rows", "E10742"},
+        {"select id from s order by id offset 0 rows fetch next 0 rows only", "E10744"},
+        {"declare @f int = -1; select id from s order by id offset 1 rows fetch next @f rows only", "E10744"},
+        {"declare @o int = 3, @f int = 5; select id from s order by id offset @o rows fetch next @f rows only",
+         "[4] (1)"},
+        {"select id from s order by id offset 9 rows", "[] (0)"},
+    });
+}
+
 TEST_F(Queries, AliasesOnlyWhereTheServerAllowsThem) {
     check({
         {"select id as k from s order by k + 1", "E207"},

@@ -33,6 +33,21 @@ TEST_F(Conformance, QualifiedNames) {
     });
 }
 
+TEST_F(Conformance, NamesInAnotherDatabase) {
+    setup({"create table q (a int)", "insert q values (1)"});
+    check({
+        {"select a from nosuchdb.dbo.q", "E208"},
+        {"select a from nosuchdb..q", "E208"},
+        {"select count(*) from q join nosuchdb.dbo.q q2 on q.a = q2.a", "E208"},
+        {"insert nosuchdb.dbo.q values (2)", "E208"},
+        {"update nosuchdb..q set a = 3", "E208"},
+        {"delete nosuchdb.dbo.q", "E208"},
+        {"select a from CONF..q", "[1] (1)"},
+        {"update conf.dbo.q set a = 2; select a from q", "(1) [2] (1)"},
+        {"create table #t (b int); insert tempdb..#t values (5); select b from tempdb..#t", "(1) [5] (1)"},
+    });
+}
+
 TEST_F(Conformance, MoreAggregates) {
     setup({"create table s (id int, name varchar(10), grp char(1))",
            "insert s values (1, 'a', 'x'), (2, 'b', 'x'), (3, 'c', 'y'), (4, 'd', null), (4, 'e', 'y')"});

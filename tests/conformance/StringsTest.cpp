@@ -140,6 +140,18 @@ TEST_F(Conformance, StringFunctionsOnNumbersAndCursors) {
     });
 }
 
+TEST_F(Conformance, CharactersOutsideTheCodePage) {
+    setup({"create table cv (v varchar(10), n nvarchar(10))"});
+    check({
+        {"select len(N'😀'), cast(N'😀' as varchar(10))", "[2,??] (1)"},
+        {"select len(N'a😀b'), datalength(N'😀'), cast(N'😀' as nvarchar(4))", "[4,4,😀] (1)"},
+        {"select cast(N'กx中é' as varchar(10)), datalength(cast(N'中' as varchar(4)))", "[?x中é,2] (1)"},
+        {"declare @v varchar(10) = N'😀'; select @v, len(@v)", "[??,2] (1)"},
+        {"insert cv values (N'a😀', N'a😀'); select v, n, len(v), len(n) from cv", "(1) [a??,a😀,3,3] (1)"},
+        {"select cast(N'plain ascii' as varchar(20))", "[plain ascii] (1)"},
+    });
+}
+
 TEST_F(Conformance, NullifFollowsCollation) {
     check({{"select nullif('a', 'A'), nullif('a', 'a  ')", "[NULL,NULL] (1)"}});
 }

@@ -170,6 +170,26 @@ TEST_F(Conformance, DatetimeStylesAndFunctions) {
     });
 }
 
+TEST_F(Conformance, DatetimeAsTextTakesStyleZero) {
+    const std::string d = "declare @d datetime = '2007-03-02 13:05', @sd smalldatetime = '2007-12-25 00:00', "
+                          "@day date = '2007-03-02', @v varchar(30); ";
+    const struct {
+        std::string tail, expected;
+    } cases[] = {
+        {"print @d", "P:Mar  2 2007  1:05PM"},
+        {"print @sd", "P:Dec 25 2007 12:00AM"},
+        {"print @d + 1", "P:Mar  3 2007  1:05PM"},
+        {"print @day", "P:2007-03-02"},
+        {"print cast(null as datetime)", "P:"},
+        {"print 1.50", "P:1.50"},
+        {"set @v = @d; select @v", "[Mar  2 2007  1:05PM] (1)"},
+        {"select 'at ' + cast(@d as varchar(20)), convert(varchar(20), @d)",
+         "[at Mar  2 2007  1:05PM,Mar  2 2007  1:05PM] (1)"},
+        {"select 'at ' + @d", "E241"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalized(transcript(d + c.tail)), c.expected) << c.tail;
+}
+
 TEST_F(Conformance, ResultColumnTypes) {
     setup({"create table n (i int, d numeric(18,0), m money, f float, s smallint, c char(4))",
            "insert n values (1, 75, 1.5, 1.0, 1, 'a'), (2, 76, 2.5, 2.0, 2, 'b')"});

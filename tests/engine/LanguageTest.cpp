@@ -669,7 +669,8 @@ TEST_F(Alter, RefusedChangesLeaveTheTable) {
     EXPECT_EQ(run("alter table c drop column nothing").errorNumbers().size(), 1u);
     ok("alter table c drop column x");
     EXPECT_EQ(session->columns("c")->size(), 1u);
-    EXPECT_EQ(run("alter table p add constraint pk2 primary key (id)").errorNumbers().size(), 1u);
+    // the cause, then "could not create the constraint" as the server sends them
+    EXPECT_EQ(run("alter table p add constraint pk2 primary key (id)").errorNumbers(), (std::vector<int>{1779, 1750}));
     auto text = ok("sp_helptext 'c'");
     EXPECT_FALSE(text.sets.empty());
 }
