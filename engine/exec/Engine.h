@@ -81,6 +81,8 @@ private:
     BatchStatus guardBatch(ResultSink& sink, Body&& body);
     void resetAfterBatchError();
     void endBatchWithError(const Message& m, ResultSink& sink);
+    // 207/209/4104 of the batch's queries on existing tables, before any of it runs
+    void checkColumnNames(const ast::Batch& tree, Frame& top);
     void report(Message m, const ast::Stmt& s, const Frame& f);
     // Warning 8153 when an aggregate of the statement just run skipped a NULL.
     void warnIfNullsEliminated(const ast::Stmt& s, const Frame& f);
@@ -103,6 +105,9 @@ private:
     void bind(sqlite3_stmt* st, const std::vector<translate::ParamRef>& params, Frame& f, bool borrow = false);
     void bind(sqlite3_stmt* st, const translate::Query& q, Frame& f, bool borrow = false);
     void bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow);
+    Value updatedColumns(const std::string& name, const Frame& f, SqlType* type);
+    // the columns of its table the statement that fired a trigger sets, for UPDATE(column)
+    std::vector<bool> columnsSet(const translate::TriggerTables& t);
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
@@ -118,6 +123,7 @@ private:
     Flow runThrow(const ast::Stmt& s, Frame& f);
     Flow runTryCatch(const ast::Stmt& s, Frame& f);
     Flow runCursor(const ast::Stmt& s, Frame& f);
+    void waitFor(const ast::Stmt& s, Frame& f);  // WAITFOR DELAY / TIME; interrupt() ends it
     Flow runTransaction(const ast::Stmt& s, Frame& f);
 
     // ---- queries and data changes (exec/Query.cpp) ----
@@ -143,20 +149,23 @@ private:
                     const std::vector<ResultColumn>& rowColumns, const std::vector<std::vector<Value>>& rows, Frame& f);
     void runOutput(const ast::Stmt& s, char action, catalog::Object& table, const std::string& ins,
                    const std::string& del, Frame& f);
-    void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del);
+    void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del,
+                      const ast::Stmt* firing = nullptr);
     std::string captureTable(char kind, int level, const catalog::Object& table);
     void resolveView(catalog::Object& view);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 
     // ---- modules (exec/Module.cpp, exec/Procs.cpp) ----
-    // runs one trigger's body over the capture tables ins and del
+    // runs one trigger's body over the capture tables ins and del; firing: the statement that
+    // fired it (null for rows a foreign key action changed), for UPDATE(column)
     void runTrigger(catalog::Object& trigger, catalog::Object& table, const std::string& ins, const std::string& del,
-                    Frame& f);
+                    Frame& f, char action = 'I', const ast::Stmt* firing = nullptr);
     // after the trigger body ran: 3609 (or unwinding to the outermost trigger) when it ended the transaction
     void afterTriggerBody();
     void dropTableVariables(Frame& f);
     Flow runExec(const ast::Stmt& s, Frame& f);
     Flow runExecuteSql(const ast::Stmt& s, Frame& f);
+    void checkTrancountAfterExecute(int before);
     Flow runHelpText(const ast::Stmt& s, Frame& f, const Value& name);
 
     // ---- definitions (exec/Ddl.cpp, exec/Alter.cpp) ----

@@ -99,12 +99,14 @@ Flow ModuleRunner::run(const std::vector<ast::StmtPtr>& body) {
 }
 
 void Engine::runTrigger(catalog::Object& trigger, catalog::Object& table, const std::string& ins,
-                        const std::string& del, Frame& f) {
+                        const std::string& del, Frame& f, char action, const ast::Stmt* firing) {
     auto mod = moduleOf(trigger);
     translate::TriggerTables tt;
     tt.table = &table;
     tt.inserted = ins;
     tt.deleted = del;
+    tt.action = action;
+    tt.firing = firing;
     Frame tf;
     tf.literals = &mod->literals;
     tf.procedure = trigger.name;

@@ -129,17 +129,28 @@ Flow Engine::runExecuteSql(const ast::Stmt& s, Frame& f) {
                 if (a.output && a.value && a.value->kind == ast::ExprKind::Variable)
                     outputs.emplace_back(a.value->op, decls[k].name);
             }
-            for (const auto& d : decls)
-                if (!inner.vars.count(d.name)) inner.vars[d.name] = Variable{d.type, Value::null()};
+            for (const auto& d : decls) {
+                if (inner.vars.count(d.name)) continue;
+                // the parameter as the declaration spells it
+                std::size_t at = lex::lower(decl.bytes).find(d.name);
+                std::string spelled = at == std::string::npos ? d.name : decl.bytes.substr(at, d.name.size());
+                throw RuntimeError{qmError(8178, {"(" + decl.bytes + ")" + sql.bytes, spelled})};
+            }
         }
     }
     TextBatch text(sql.bytes);
     inner.literals = &text.literals;
-    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements) == Flow::Abort) return Flow::Next;
+    const int trancountBefore = trancount_;
+    // a statement that ended the module leaves the caller to go on, after the mismatch if any
+    if (ModuleRunner(*this, ModuleKind::Dynamic, inner).run(text.tree.statements) == Flow::Abort) {
+        checkTrancountAfterExecute(trancountBefore);
+        return Flow::Next;
+    }
     for (const auto& [callerVar, param] : outputs) {
         auto it = inner.vars.find(param);
         if (it != inner.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);
     }
+    checkTrancountAfterExecute(trancountBefore);
     return Flow::Next;
 }
 
@@ -208,6 +219,8 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
     for (std::size_t k = 0; k < create.params.size(); ++k) {
         const ast::ParamDef& p = create.params[k];
         const ast::ExecArg* a = byParam[k];
+        if (a && a->output && !p.output)
+            throw RuntimeError{qmError(8162, {p.spelled.empty() ? p.name : p.spelled})};
         Value v;
         SqlType from;
         if (!a || a->isDefault) {
@@ -233,13 +246,25 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         if (auto* m = std::get_if<Message>(&r)) throw RuntimeError{*m};
         pf.vars[p.name] = Variable{p.type, std::move(std::get<Value>(r))};
     }
-    if (ModuleRunner(*this, ModuleKind::Procedure, pf).run(create.body) == Flow::Abort) return Flow::Next;
+    const int trancountBefore = trancount_;
+    if (ModuleRunner(*this, ModuleKind::Procedure, pf).run(create.body) == Flow::Abort) {
+        checkTrancountAfterExecute(trancountBefore);
+        return Flow::Next;
+    }
     for (const auto& [callerVar, param] : outputs) {
         auto it = pf.vars.find(param);
         if (it != pf.vars.end()) assign(f, callerVar, it->second.value, it->second.type, s.line);
     }
     if (!s.returnVar.empty()) assign(f, s.returnVar, Value::fromInteger(pf.returnValue), SqlType{TypeId::Int}, s.line);
+    checkTrancountAfterExecute(trancountBefore);
     return Flow::Next;
+}
+
+// A procedure or sp_executesql that leaves @@TRANCOUNT other than it found it: 266 in the caller.
+void Engine::checkTrancountAfterExecute(int before) {
+    // a transaction ended inside a trigger ends the batch with 3609 instead
+    if (trancount_ == before || tranEndedInTrigger_) return;
+    throw RuntimeError{qmError(266, {std::to_string(before), std::to_string(trancount_)})};
 }
 
 }  // namespace quillmere::engine::exec

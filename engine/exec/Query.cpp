@@ -373,7 +373,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
             if (action == 'U')
                 fill(3, [&](translate::Translator& tr, translate::Query& q) { return tr.insteadNew(s, *target, ins, q); });
         }
-        runTrigger(*trig, *target, ins, del, f);
+        runTrigger(*trig, *target, ins, del, f, action, &s);
         releaseSavepoint(depth);
     } catch (...) {
         rollbackSavepoint(depth);
@@ -513,7 +513,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         if (!c.dml.checkView.empty() && c.dml.action != 'D') checkViewOption(c, ins);
         cascadeLevel_ = -1;
         if (!s.output.empty()) runOutput(s, c.dml.action, table, ins, del, f);
-        if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del);
+        if (!c.triggers.empty()) fireTriggers(table, c.dml.action, f, ins, del, &s);
         if (!c.cascades.empty()) fireCascades(c, cascaded, f);
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
@@ -966,13 +966,35 @@ void Engine::afterTriggerBody() {
     throw RuntimeError{qmError(3609), true};
 }
 
+std::vector<bool> Engine::columnsSet(const translate::TriggerTables& t) {
+    const catalog::Object& table = *t.table;
+    // without the statement (rows a foreign key action changed): every column of an insert or update
+    std::vector<bool> set(table.columns.size(), t.action != 'D');
+    if (!t.firing || t.firing->kind != ast::StmtKind::Update) return set;
+    const ast::Stmt& s = *t.firing;
+    set.assign(table.columns.size(), false);
+    // through a view the SET list names the view's columns: each stands for its base column
+    const catalog::Object* target = s.target.empty() ? nullptr : catalog_.find(s.target.back());
+    for (const auto& item : s.sets) {
+        if (item.column.empty()) continue;
+        std::string name = item.column.back();
+        if (target && target != &table) {
+            int v = target->columnIndex(name);
+            if (v >= 0 && !target->columns[v].baseColumn.empty()) name = target->columns[v].baseColumn;
+        }
+        int i = table.columnIndex(name);
+        if (i >= 0) set[i] = true;
+    }
+    return set;
+}
+
 void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins,
-                          const std::string& del) {
+                          const std::string& del, const ast::Stmt* firing) {
     for (catalog::Object* trig : catalog_.triggersOf(table.name, action)) {
         // A trigger's own changes to its table do not fire it again (RECURSIVE_TRIGGERS OFF).
         if (!triggerStack_.empty() && triggerStack_.back() == trig) continue;
         if (f.nestLevel + 1 > 32) throw RuntimeError{qmError(217), true};
-        runTrigger(*trig, table, ins, del, f);
+        runTrigger(*trig, table, ins, del, f, action, firing);
     }
 }
 

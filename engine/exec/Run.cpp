@@ -115,6 +115,7 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
             }
             tree.checkedWith = names;
         }
+        checkColumnNames(tree, top);
     }
     try {
         runStatements(tree.statements, top);
@@ -551,6 +552,7 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
         if (n == "@@fetch_status") return Value::fromInteger(fetchStatus_);
         if (n == "xact_state") return Value::fromInteger(trancount_ > 0 ? 1 : 0);
         if (n == "trigger_nestlevel") return Value::fromInteger(static_cast<std::int64_t>(triggerStack_.size()));
+        if (n.rfind("update(", 0) == 0 || n == "columns_updated") return updatedColumns(n, f, type);
         if (n.rfind("error_", 0) == 0) {
             if (caught_.empty()) return Value::null();
             const Message& m = caught_.back();
@@ -574,6 +576,23 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
     }
     }
     return Value::null();
+}
+
+// UPDATE(column) (named "update(<column index>)") and COLUMNS_UPDATED() inside a trigger:
+// the columns its firing statement set, one bit each from the first column's low bit up.
+Value Engine::updatedColumns(const std::string& name, const Frame& f, SqlType* type) {
+    std::vector<bool> set;
+    if (f.trigger && f.trigger->table) set = columnsSet(*f.trigger);
+    if (name == "columns_updated") {
+        if (type) *type = SqlType{TypeId::VarBinary, 8000};
+        std::string mask((set.size() + 7) / 8, '\0');
+        for (std::size_t i = 0; i < set.size(); ++i)
+            if (set[i]) mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
+        return Value::fromBlob(std::move(mask));
+    }
+    if (type) *type = SqlType{TypeId::Bit};
+    std::size_t i = std::stoul(name.substr(7));
+    return Value::fromInteger(i < set.size() && set[i] ? 1 : 0);
 }
 
 void Engine::bind(sqlite3_stmt* st, const translate::Query& q, Frame& f, bool borrow) {
@@ -745,6 +764,7 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     case StmtKind::Break: return Flow::Break;
     case StmtKind::Continue: return Flow::Continue;
     case StmtKind::Print: return runPrint(s, f);
+    case StmtKind::Waitfor: waitFor(s, f); return Flow::Next;
     case StmtKind::Return: return runReturn(s, f);
     case StmtKind::BeginTran: case StmtKind::Commit: case StmtKind::Rollback: case StmtKind::SaveTran:
         return runTransaction(s, f);
@@ -1078,11 +1098,35 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         if (!c.open) {
             throw RuntimeError{qmError(16917)};
         }
-        if (c.position >= c.rows.size()) {
+        // position: the current row + 1 (0 before the first row, size + 1 after the last)
+        const auto count = static_cast<std::int64_t>(c.rows.size());
+        const auto current = static_cast<std::int64_t>(c.position) - 1;
+        std::int64_t target = current + 1;
+        if (s.op != "next") {
+            if (!c.declaration->on) {
+                std::string kind = s.op;
+                for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                throw RuntimeError{qmError(16911, {kind})};
+            }
+            std::int64_t k = 0;
+            if (s.op == "absolute" || s.op == "relative") {
+                SqlType t;
+                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+                k = v.kind == ValueKind::Integer ? v.integer : v.kind == ValueKind::Real ? static_cast<std::int64_t>(v.real) : 0;
+            }
+            if (s.op == "prior") target = current - 1;
+            else if (s.op == "first") target = 0;
+            else if (s.op == "last") target = count - 1;
+            else if (s.op == "absolute") target = k > 0 ? k - 1 : k < 0 ? count + k : -1;
+            else target = current + k;
+        }
+        if (target < 0 || target >= count) {
+            c.position = target < 0 ? 0 : static_cast<std::size_t>(count) + 1;
             fetchStatus_ = -1;
             return Flow::Next;
         }
-        const auto& row = c.rows[c.position++];
+        c.position = static_cast<std::size_t>(target) + 1;
+        const auto& row = c.rows[static_cast<std::size_t>(target)];
         fetchStatus_ = 0;
         if (s.sets.empty()) {
             sink_->beginResultSet(c.columns);

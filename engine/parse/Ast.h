@@ -127,6 +127,8 @@ struct Select {
     std::string setOp;                 // "union", "union all", "except", "intersect"
     std::vector<std::string> into;     // SELECT ... INTO table
     ExprPtr maxRecursion;              // OPTION (MAXRECURSION n) on the statement's query
+    bool forXml = false;               // FOR XML PATH: the rows as one string
+    int forXmlSlot = -1;               // literal slot of PATH('element'); -1: PATH alone ("row")
     int line = 1;
 };
 
@@ -204,7 +206,7 @@ enum class StmtKind {
     Exec, ExecString, Declare, SetVar, SetOption, If, While, Block, Break, Continue, Print, Return,
     BeginTran, Commit, Rollback, SaveTran, CreateDatabase, DropDatabase, Use, Raiserror, Empty,
     TryCatch, Throw, DeclareTable, DeclareCursor, OpenCursor, FetchCursor, CloseCursor, DeallocateCursor,
-    Goto, Label, Merge,
+    Goto, Label, Merge, Waitfor,
 };
 
 enum class Replace { No, Alter, CreateOrAlter };
@@ -254,6 +256,7 @@ struct Stmt {
     std::unique_ptr<MergeSpec> merge;          // MERGE
 
     std::string name;                          // object name (last part), database, option
+    std::string op;                            // FETCH orientation: next, prior, first, last, absolute, relative
     std::vector<std::vector<std::string>> names;  // DROP lists
     bool ifExists = false;
     bool checkOption = false;      // CREATE VIEW ... WITH CHECK OPTION
@@ -282,6 +285,8 @@ struct Batch {
     std::vector<int> structuralSlots;  // literal slots whose value shaped the tree
     // the parameter names the batch's variables were last checked with ("\n"-joined)
     mutable std::optional<std::string> checkedWith;
+    // the catalog version its column names were last checked against (exec/CompileNames.cpp)
+    mutable std::uint64_t namesCheckedAt = ~std::uint64_t{0};
 };
 
 }  // namespace quillmere::engine::ast

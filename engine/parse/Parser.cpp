@@ -530,7 +530,9 @@ private:
             expectOp(")");
             return e;
         }
-        if (lex::isReserved(w) && !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right"))))
+        // LEFT(...), RIGHT(...), and UPDATE(column) of a trigger are calls
+        if (lex::isReserved(w) &&
+            !(isOp("(", 1) && (lex::iequals(w, "left") || lex::iequals(w, "right") || lex::iequals(w, "update"))))
             fail();
         return nullptr;
     }
@@ -721,6 +723,12 @@ private:
     std::set<std::string> labels_;                       // labels of the batch (lower case)
     std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
 
+    // WHERE of UPDATE and DELETE: positioned changes (CURRENT OF a cursor) are not run
+    ExprPtr whereOfDml() {
+        if (isKw("current") && isKw("of", 1)) compileError(40517, {"WHERE CURRENT OF"}, pos_);
+        return parseExpr();
+    }
+
     // An error the server finds while compiling the batch: nothing of it runs.
     [[noreturn]] void compileError(int number, std::initializer_list<std::string_view> args, std::size_t at) {
         Message m = qmError(number, args);
@@ -782,7 +790,25 @@ private:
                 }
             }
         }
+        if (isKw("for") && isKw("xml", 1)) parseForXml(*head);
         return head;
+    }
+
+    // FOR XML PATH[('element')]: the rows as one string (the element's literal shapes the plan)
+    void parseForXml(Select& sel) {
+        std::size_t at = pos_;
+        pos_ += 2;
+        if (!acceptKw("path")) compileError(40517, {"FOR XML RAW/AUTO/EXPLICIT"}, at);
+        sel.forXml = true;
+        if (acceptOp("(")) {
+            const Token& t = peek();
+            if (t.kind != Tok::String && t.kind != Tok::NString) fail();
+            sel.forXmlSlot = slotOf_[pos_];
+            if (sel.forXmlSlot >= 0) batch_->structuralSlots.push_back(sel.forXmlSlot);
+            ++pos_;
+            expectOp(")");
+        }
+        if (isOp(",")) compileError(40517, {"FOR XML PATH 的 TYPE/ROOT/ELEMENTS 选项"}, at);
     }
 
     SelectPtr parseSelectCore() {
@@ -1021,8 +1047,8 @@ private:
         if (kw == "throw") return parseThrow(start);
         if (kw == "open" || kw == "close" || kw == "deallocate") return parseCursorState(kw, start);
         if (kw == "fetch") return parseFetch(start);
-        if (kw == "waitfor") compileError(40517, {"WAITFOR"}, start);
         if (kw == "merge") return parseMerge();
+        if (kw == "waitfor") return parseWaitfor(start);
         if (kw == "insert") return parseInsert();
         if (kw == "update") return parseUpdate();
         if (kw == "delete") return parseDelete();
@@ -1144,9 +1170,13 @@ private:
     StmtPtr parseFetch(std::size_t start) {
         auto s = newStmt(StmtKind::FetchCursor, start);
         ++pos_;
+        // the orientation in op (NEXT when none is given); ABSOLUTE and RELATIVE take expr
+        s->op = "next";
         if (acceptKw("next") || acceptKw("prior") || acceptKw("first") || acceptKw("last")) {
-            s->on = lex::iequals(text(toks_[pos_ - 1]), "next");
-            if (!s->on) fail();
+            s->op = lex::lower(text(toks_[pos_ - 1]));
+        } else if (acceptKw("absolute") || acceptKw("relative")) {
+            s->op = lex::lower(text(toks_[pos_ - 1]));
+            s->expr = parseUnary();
         }
         acceptKw("from");
         acceptKw("global");
@@ -1158,6 +1188,17 @@ private:
                 s->sets.push_back(std::move(it));
             } while (acceptOp(","));
         }
+        return s;
+    }
+
+    // WAITFOR DELAY 'hh:mm:ss' | TIME 'hh:mm:ss': name says which
+    StmtPtr parseWaitfor(std::size_t start) {
+        auto s = newStmt(StmtKind::Waitfor, start);
+        ++pos_;
+        if (acceptKw("delay")) s->name = "delay";
+        else if (acceptKw("time")) s->name = "time";
+        else compileError(40517, {"WAITFOR"}, start);
+        s->expr = parsePrimary();
         return s;
     }
 
@@ -1399,7 +1440,7 @@ private:
                 s->from.push_back(parseTableSource());
             } while (acceptOp(","));
         }
-        if (acceptKw("where")) s->where = parseExpr();
+        if (acceptKw("where")) s->where = whereOfDml();
         return s;
     }
 
@@ -1566,7 +1607,7 @@ private:
                 s->from.push_back(parseTableSource());
             } while (acceptOp(","));
         }
-        if (acceptKw("where")) s->where = parseExpr();
+        if (acceptKw("where")) s->where = whereOfDml();
         return s;
     }
 
@@ -1619,9 +1660,20 @@ private:
             // DECLARE name [options] CURSOR [options] FOR select
             auto s = newStmt(StmtKind::DeclareCursor, start);
             s->name = lex::lower(anyName());
-            while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) ++pos_;
+            // on: a scrollable cursor (SCROLL, or STATIC / KEYSET / DYNAMIC without FORWARD_ONLY)
+            bool forwardOnly = false;
+            auto option = [&] {
+                std::string_view w = text(peek());
+                if (lex::iequals(w, "scroll") || lex::iequals(w, "static") || lex::iequals(w, "keyset") ||
+                    lex::iequals(w, "dynamic"))
+                    s->on = true;
+                if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
+                ++pos_;
+            };
+            while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
             expectKw("cursor");
-            while (!isKw("for") && peek().kind == Tok::Ident) ++pos_;
+            while (!isKw("for") && peek().kind == Tok::Ident) option();
+            if (forwardOnly) s->on = false;
             expectKw("for");
             s->select = parseSelect();
             if (acceptKw("for")) {

@@ -657,8 +657,41 @@ std::string windowSql(Translator::Impl& tr, const ast::Window& w, Scope& scope) 
 
 }  // namespace
 
+// UPDATE(column) and COLUMNS_UPDATED() of a trigger: whether the firing statement set the
+// column, and the bit mask of the columns it set, read from the trigger's frame when it runs
+// (one plan serves every statement that fires the trigger).
+Typed Translator::Impl::updatedColumns(const Expr& e) {
+    const bool single = e.op == "update";
+    const bool inTrigger = env.trigger && env.trigger->table;
+    if (single && !inTrigger) error(156, {"update"}, e.line);
+    if (single && (e.args.size() != 1 || e.args[0]->kind != ExprKind::Column)) error(102, {"("}, e.line);
+    if (!single && (!e.args.empty() || e.star)) error(174, {e.op, "0"}, e.line);
+    ParamRef p;
+    p.kind = ParamKind::GlobalVar;
+    Typed t;
+    if (single) {
+        const std::string& name = e.args[0]->parts.back();
+        int i = env.trigger->table->columnIndex(name);
+        if (i < 0) error(207, {name}, e.line);
+        p.name = "update(" + std::to_string(i) + ")";
+        t.type = SqlType{TypeId::Bit};
+    } else {
+        t.type = SqlType{TypeId::VarBinary, 8000};
+        if (!inTrigger) {
+            t.sql = "NULL";
+            t.isNull = true;
+            return t;
+        }
+        p.name = "columns_updated";
+    }
+    t.nullable = false;
+    t.sql = paramSql(addParam(p));
+    return t;
+}
+
 Typed Translator::Impl::call(const Expr& e, Scope& scope) {
     const std::string& f = e.op;
+    if (f == "update" || f == "columns_updated") return updatedColumns(e);
     const Builtin* fn = findBuiltin(f);
     // set while the aggregate under an OVER clause is translated; not passed on to its arguments
     const bool windowed = windowBase;

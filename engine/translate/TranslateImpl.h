@@ -112,6 +112,7 @@ struct Translator::Impl {
     Typed literal(const ast::Expr& e);
     Typed column(const ast::Expr& e, Scope& scope);
     Typed call(const ast::Expr& e, Scope& scope);
+    Typed updatedColumns(const ast::Expr& e);
     // the kinds of expression that take more than a few lines
     Typed variable(const ast::Expr& e);
     Typed globalVar(const ast::Expr& e);
@@ -146,6 +147,9 @@ struct Translator::Impl {
 
     // SELECT
     std::string selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    // FOR XML PATH: the rows of s (translated as without it) joined into one string
+    std::string forXmlSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
+    const ast::Select* xmlInner = nullptr;  // the select forXmlSql is translating as rows
     std::string withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
     std::string commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer);
     std::string topSql(const ast::Select& sel, Scope& sc, const std::string& core);

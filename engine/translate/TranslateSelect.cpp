@@ -524,7 +524,50 @@ bool isRecursive(const ast::CommonTable& c) {
 
 }  // namespace
 
+std::string Translator::Impl::forXmlSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out) {
+    std::vector<OutCol> rows;
+    const ast::Select* saved = xmlInner;
+    xmlInner = &s;
+    std::string inner;
+    try {
+        inner = selectSql(s, outer, rows);
+    } catch (...) {
+        xmlInner = saved;
+        throw;
+    }
+    xmlInner = saved;
+    std::string element = "row";
+    if (s.forXmlSlot >= 0 && literals && s.forXmlSlot < static_cast<int>(literals->values.size()))
+        element = literals->values[s.forXmlSlot].bytes;
+    auto escape = [](const std::string& sql) {
+        return "replace(replace(replace(" + sql + ", '&', '&amp;'), '<', '&lt;'), '>', '&gt;')";
+    };
+    auto tag = [](const std::string& name, bool closing) {
+        return sqlLiteral(Value::fromText((closing ? "</" : "<") + name + ">"));
+    };
+    // each column: its text, inside <name>...</name> when it has a name; a NULL adds nothing
+    std::string row;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Typed v = rows[i].value;
+        v.sql = "qm_x." + quoteIdent(rows[i].sqlName);
+        v.isColumn = false;
+        Typed text = v.type.isCharacter() ? v : convertTo(v, SqlType{TypeId::NVarChar, -1}, ConversionContext::Cast, s.line);
+        std::string part = escape(text.sql);
+        if (rows[i].named && !rows[i].name.empty())
+            part = tag(rows[i].name, false) + " || " + part + " || " + tag(rows[i].name, true);
+        row += (i ? " || " : "") + ("ifnull(" + part + ", '')");
+    }
+    if (row.empty()) row = "''";
+    if (!element.empty()) row = tag(element, false) + " || " + row + " || " + tag(element, true);
+    OutCol col;
+    col.value.type = SqlType{TypeId::NVarChar, -1};
+    col.sqlName = "qm_xml";
+    out.push_back(col);
+    return "SELECT group_concat(" + row + ", '') AS qm_xml FROM (" + inner + ") AS qm_x";
+}
+
 std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out) {
+    if (s.forXml && xmlInner != &s) return forXmlSql(s, outer, out);
     if (!s.with.empty()) return withSql(s, outer, out);
     std::vector<std::unique_ptr<Scope>> keep;
     Scope* headScope = nullptr;

@@ -50,6 +50,10 @@ struct TranslateError {
 struct TriggerTables {
     catalog::Object* table = nullptr;  // the table whose trigger runs
     std::string inserted, deleted;     // SQLite names of the pseudo-tables
+    // the statement that fired the trigger, for UPDATE(column); null: rows a foreign
+    // key action changed
+    const ast::Stmt* firing = nullptr;
+    char action = 'I';
 };
 
 struct Environment {

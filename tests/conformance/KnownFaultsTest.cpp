@@ -6,10 +6,6 @@
 namespace qmconf {
 namespace {
 
-TEST_F(Conformance, DISABLED_ExecutesqlMissingParameter) {
-    check({{"exec sp_executesql N'select @a', N'@a int'", "E8178"}});
-}
-
 TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     check({
         {"select cast(12345678901234.5678 as numeric(18,4)) + 0.0001", "[12345678901234.5679] (1)"},
@@ -19,11 +15,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
          "[12345678901234567890,922337203685477.5807] (1)"},
         {"select cast(0.1 as numeric(5,1)) * 3 = 0.3", "E102"},
     });
-}
-
-TEST_F(Conformance, DISABLED_BatchCompiledAsAWhole) {
-    setup({"create table e (id int)"});
-    check({{"print 'before'; select nosuch from e; print 'after'", "E207"}});
 }
 
 TEST_F(Conformance, DISABLED_MergeTopAndViewTargets) {
@@ -41,17 +32,6 @@ TEST_F(Conformance, DISABLED_MergeTopAndViewTargets) {
     });
 }
 
-TEST_F(Conformance, DISABLED_UpdateFunctionInTriggers) {
-    setup({"create table b (id int primary key, v int, note varchar(10))", "insert b values (1, 10, null)",
-           "create trigger b_upd on b after update as "
-           "begin if update(v) print 'v changed' else print 'other column' end"});
-    check({
-        {"update b set v = 11", "P:v changed (1)"},
-        {"update b set note = 'n'", "P:other column (1)"},
-        {"update b set v = v where 1 = 0", "P:v changed (0)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ComputedColumns) {
     check({
         {"create table cc (a int, b as a * 2); insert cc (a) values (4); select a, b from cc", "(1) [4,8] (1)"},
@@ -63,9 +43,7 @@ TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
            "create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)"});
     check({
-        {"select stuff((select ',' + name from s order by id for xml path('')), 1, 1, '')", "[a,b] (1)"},
         {"select count(*) from dbo.tf(1)", "[1] (1)"},
-        {"waitfor delay '00:00:00.01'; select 1", "[1] (1)"},
         {"select [1], [2] from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p", "[a,b] (1)"},
     });
 }
@@ -84,19 +62,6 @@ TEST_F(Conformance, DISABLED_CursorPositioning) {
          "fetch next from c3 into @i; update s set name = 'B' where current of c3; close c3; deallocate c3; "
          "select name from s where id = 2",
          "(1) [B] (1)"},
-        {"declare c4 scroll cursor for select id from s order by id; declare @i int; open c4; fetch last from c4 into @i; "
-         "print @i; fetch first from c4 into @i; print @i; fetch absolute 2 from c4 into @i; print @i; close c4; "
-         "deallocate c4",
-         "P:3 P:1 P:2"},
-    });
-}
-
-TEST_F(Conformance, DISABLED_ProcedureCallWarnings) {
-    setup({"create table t (a int)", "create proc rolls as begin insert t values (2); rollback end",
-           "create proc noout @x int as set @x = 5"});
-    check({
-        {"begin tran; exec rolls; select @@trancount", "(1) E266 [0] (1)"},
-        {"declare @y int; exec noout @y output", "E8162"},
     });
 }
 

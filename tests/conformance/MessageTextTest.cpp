@@ -9,7 +9,8 @@ namespace {
 TEST_F(Conformance, ErrorMessagesAsTheServerWordsThem) {
     setup({"create table p (id int primary key, name varchar(5) not null)",
            "create table c (pid int constraint fk_c_p references p(id))", "insert p values (1, 'a')",
-           "create trigger p_upd on p after update as begin declare @x int; set @x = (select id from deleted) end"});
+           "create trigger p_upd on p after update as begin declare @x int; set @x = (select id from deleted) end",
+           "create proc opens as begin tran", "create proc out1 @P int as select 1"});
     struct TextCase {
         const char* batch;
         int number;
@@ -38,6 +39,12 @@ TEST_F(Conformance, ErrorMessagesAsTheServerWordsThem) {
          "从 varchar 数据类型到 datetime 数据类型的转换产生一个超出范围的值。", false, false, ""},
         {"declare @d datetime; set @d = 'abc'", 241, 16, 1, "从字符串转换日期和/或时间时，转换失败。", false, false, ""},
         {"select cast('' as numeric(5,2))", 8114, 16, 5, "从数据类型 varchar 转换为 numeric 时出错。", false, false, ""},
+        {"exec opens; rollback", 266, 16, 2,
+         "EXECUTE 后的事务计数指示 BEGIN 和 COMMIT 语句的数目不匹配。上一计数 = 0，当前计数 = 1。", false, false, ""},
+        {"declare @v int; exec out1 @v output", 8162, 16, 2,
+         "形参 \"@P\" 未声明为 OUTPUT 参数，但传入的实参请求输出。", false, false, ""},
+        {"exec sp_executesql N'select @Id', N'@Id int, @b int', @b = 1", 8178, 16, 1,
+         "参数化查询 '(@Id int, @b int)select @Id' 需要参数 '@Id'，但未提供该参数。", false, false, ""},
     };
     for (const auto& c : cases) {
         Recorder r = run(c.batch);

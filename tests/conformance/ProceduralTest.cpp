@@ -95,6 +95,8 @@ TEST_F(Procedures, CallErrors) {
         {"exec nosuch_proc", "E2812"},
         {"exec nosuch_proc; print 'after'", "E2812 P:after"},
         {"declare @y int; exec twice 'abc', @y output", "E8114"},
+        // OUTPUT on a parameter not declared OUTPUT: refused before the procedure runs
+        {"declare @y int = 1; exec add_log @y output; print 'after'; select @y", "E8162 P:after [1] (1)"},
         {"create procedure add_log as select 1", "E2714"},
         {"select 1\ncreate procedure p2 as select 1", "E111"},
         {"drop procedure nosuch_proc", "E3701"},
@@ -188,6 +190,10 @@ TEST_F(Conformance, DynamicSql) {
         {"exec ('select 1 as a')", "[1] (1)"},
         {"declare @s nvarchar(100) = N'select 2'; exec (@s)", "[2] (1)"},
         {"exec ('select 1 +'); print 'after'", "E102 P:after"},
+        // a declared parameter without a value: the statement is refused, the batch goes on
+        {"exec sp_executesql N'select @a', N'@a int'; print 'after'", "E8178 P:after"},
+        {"exec sp_executesql N'select @a, @b', N'@a int, @b int', @b = 2", "E8178"},
+        {"exec sp_executesql N'select @a, @b', N'@a int, @b int', 1, 2", "[1,2] (1)"},
     });
 }
 

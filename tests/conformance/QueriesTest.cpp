@@ -222,6 +222,43 @@ TEST_F(Queries, CommonTableExpressionsWindowsAndCursors) {
     });
 }
 
+// Scroll cursors move both ways; @@FETCH_STATUS is -1 outside the rows, and a move from
+// there starts again from that end.
+TEST_F(Conformance, ScrollCursors) {
+    setup({"create table s (id int, name varchar(10))", "insert s values (1, 'a'), (2, 'b'), (3, 'c')"});
+    const std::string open = "declare c4 scroll cursor for select id from s order by id; declare @i int; open c4; ";
+    auto fetch = [](const char* how) {
+        return std::string("fetch ") + how + " from c4 into @i; print cast(@@fetch_status as varchar) + ':' + "
+               "isnull(cast(@i as varchar), '-'); ";
+    };
+    const struct {
+        std::vector<const char*> moves;
+        const char* expected;
+    } cases[] = {
+        {{"last", "first", "absolute 2"}, "P:0:3 P:0:1 P:0:2"},
+        {{"prior", "next", "relative 2", "relative -1", "absolute -1"}, "P:-1:- P:0:1 P:0:3 P:0:2 P:0:3"},
+        // past either end, then back from that end
+        {{"absolute 4", "prior", "relative 5", "absolute 0", "next"}, "P:-1:- P:0:3 P:-1:3 P:-1:3 P:0:1"},
+    };
+    for (const auto& c : cases) {
+        std::string batch = open;
+        for (const char* m : c.moves) batch += fetch(m);
+        EXPECT_EQ(transcript(batch + "close c4; deallocate c4"), c.expected) << batch;
+    }
+    check({
+        {"declare c5 static cursor for select id from s order by id desc; open c5; fetch last from c5; close c5; "
+         "deallocate c5",
+         "[1] (1)"},
+        {"declare c6 cursor for select id from s; open c6; fetch first from c6; close c6; deallocate c6", "E16911"},
+        {"declare c7 cursor fast_forward for select id from s; open c7; fetch prior from c7; close c7; deallocate c7",
+         "E16911"},
+        // positioned changes are refused by name before anything of the batch runs
+        {"print 'x'; declare c8 cursor for select id from s for update; open c8; "
+         "update s set name = 'B' where current of c8",
+         "E40517"},
+    });
+}
+
 TEST_F(Conformance, TopPercent) {
     setup({"create table s (id int)", "insert s values (1), (2), (3), (4)"});
     check({

@@ -2,6 +2,8 @@
 // expression or a subquery, names with an empty part.
 #include "tests/conformance/Conformance.h"
 
+#include <chrono>
+
 namespace qmconf {
 namespace {
 
@@ -228,6 +230,34 @@ TEST_F(Conformance, CompileErrorsRunNothing) {
     });
 }
 
+// Column names of tables that exist are checked when the batch is compiled: an unknown
+// or ambiguous column, or a qualifier naming no table, runs nothing of the batch. A table
+// that does not exist yet, or that the batch creates or alters, is resolved when its
+// statement runs.
+TEST_F(Conformance, BatchCompiledAsAWhole) {
+    setup({"create table e (id int)", "create table f (id int, v int)"});
+    check({
+        {"print 'before'; select nosuch from e; print 'after'", "E207"},
+        {"insert e values (1); select id from e, f", "E209"},
+        {"insert e values (1); select x.id from e", "E4104"},
+        {"select count(*) from e", "[0] (1)"},
+        // nested in blocks, conditions and branches that would not run
+        {"print 'a'; if 1 = 0 begin update f set nosuch = 1 end", "E207"},
+        {"print 'a'; if exists (select nosuch from e) print 'b'", "E207"},
+        {"print 'a'; begin try delete e where nosuch = 1 end try begin catch print 'c' end catch", "E207"},
+        {"declare @v int = 1; print 'a'; while @v < 1 select @v = nosuch from f", "E207"},
+        // deferred: tables that do not exist yet, or that the batch defines
+        {"print 'a'; select nosuch from not_yet", "P:a E208"},
+        {"create table g (a int); insert g values (1); select a from g", "(1) [1] (1)"},
+        {"print 'a'; alter table e add w int; select w from e", "P:a [] (0)"},
+        {"print 'a'; select id into #tmp from e; select nosuch from #tmp", "P:a (0) E207"},
+        {"print 'a'; drop table g; select a from g", "P:a E208"},
+        {"with c as (select id from e) select id from c; print 'b'", "[] (0) P:b"},
+        {"print 'a'; with c as (select id from e) select nosuch from c", "E207"},
+        {"declare @t table (a int); print 'a'; select nosuch from @t", "P:a E207"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf
 
@@ -385,6 +415,32 @@ TEST_F(Conformance, CascadedChangesFireChildTriggers) {
     });
 }
 
+// UPDATE(column) and COLUMNS_UPDATED() say which columns the firing statement sets,
+// whether or not it changed a row.
+TEST_F(Conformance, UpdateFunctionInTriggers) {
+    setup({"create table b (id int primary key, v int, note varchar(10))", "insert b values (1, 10, null)",
+           "create trigger b_upd on b after update as "
+           "begin if update(v) print 'v changed' else print 'other column' end",
+           "create trigger b_mask on b after insert, update, delete as "
+           "print case columns_updated() when 0x00 then '0' when 0x02 then '2' when 0x04 then '4' "
+           "when 0x06 then '6' when 0x07 then '7' else '?' end + case when update(NOTE) then 'y' else 'n' end",
+           "create view bv as select id, v as vv from b"});
+    check({
+        {"update b set v = 11", "P:v changed P:2n (1)"},
+        {"update b set note = 'n'", "P:other column P:4y (1)"},
+        {"update b set v = v where 1 = 0", "P:v changed P:2n (0)"},
+        {"declare @x int; update b set @x = v, note = 'm', v = 3 where id = 1", "P:v changed P:6y (1)"},
+        // through a view the view's column stands for its base column
+        {"update bv set vv = 3", "P:v changed P:2n (1)"},
+        {"insert b (id) values (2)", "P:7y (1)"},
+        {"delete b where id = 2", "P:0n (1)"},
+    });
+    check({
+        {"select 1 where update(v)", "E156"},
+        {"select columns_updated()", "[NULL] (1)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf
 
@@ -443,15 +499,45 @@ TEST_F(Conformance, SetDateformat) {
 namespace qmconf {
 namespace {
 
+// FOR XML PATH joins the rows into one string: the pre-2017 string aggregation with STUFF.
+TEST_F(Conformance, ForXmlPath) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b&<c>')"});
+    check({
+        {"select stuff((select ',' + name from s order by id for xml path('')), 1, 1, '')", "[a,b&amp;&lt;c&gt;] (1)"},
+        // named columns become elements, each row the PATH element; a NULL column is left out
+        {"select (select id, name as n from s where id = 1 for xml path('r'))", "[<r><id>1</id><n>a</n></r>] (1)"},
+        {"select (select id, null as n from s order by id desc for xml path)",
+         "[<row><id>2</id></row><row><id>1</id></row>] (1)"},
+        {"select (select name from s where id > 5 for xml path(''))", "[NULL] (1)"},
+        {"select s.id, stuff((select '; ' + i.name from s i where i.id <= s.id order by i.id for xml path('')), 1, 2, '') "
+         "from s order by s.id",
+         "[1,a;2,a; b&amp;&lt;c&gt;] (2)"},
+    });
+}
+
+// WAITFOR DELAY waits, and a bad time string is error 148.
+TEST_F(Conformance, WaitforDelay) {
+    auto started = std::chrono::steady_clock::now();
+    check({
+        {"waitfor delay '00:00:00.20'; select 1", "[1] (1)"},
+        {"declare @d varchar(12) = '00:00:00.010'; waitfor delay @d; print 'done'", "P:done"},
+        {"waitfor delay 'soon'; print 'after'", "E148 P:after"},
+        {"waitfor delay '25:00'", "E148"},
+    });
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+}
+
 // What the engine does not run is refused by name before anything of the batch runs.
 TEST_F(Conformance, UnsupportedStatementsNamed) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a')"});
     const char* batches[] = {
-        "print 'x'; waitfor delay '00:00:00.01'",
         "print 'x'; select * from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p",
         "print 'x'; select * from s unpivot (v for k in (id, name)) u",
+        "print 'x'; select id from s for xml auto",
+        "print 'x'; select (select id from s for xml path(''), type)",
+        "print 'x'; update s set name = 'B' where current of c8",
     };
-    const char* names[] = {"WAITFOR", "PIVOT", "UNPIVOT"};
+    const char* names[] = {"PIVOT", "UNPIVOT", "FOR XML", "TYPE", "WHERE CURRENT OF"};
     for (std::size_t i = 0; i < std::size(batches); ++i) {
         Recorder r = run(batches[i]);
         EXPECT_EQ(r.transcript, "E40517") << batches[i];

@@ -34,6 +34,21 @@ TEST_F(Conformance, Transactions) {
     });
 }
 
+// A procedure (or sp_executesql) that ends with another @@TRANCOUNT than it began with:
+// error 266 in the caller after the call, and the batch goes on.
+TEST_F(Conformance, TransactionCountChangedByAProcedure) {
+    setup({"create table t (a int)", "create proc rolls as begin insert t values (2); rollback end",
+           "create proc opens as begin tran", "create proc balanced as begin tran; commit"});
+    check({
+        {"begin tran; exec rolls; select @@trancount", "(1) E266 [0] (1)"},
+        {"exec opens; select @@trancount; commit", "E266 [1] (1)"},
+        {"begin tran; exec balanced; exec opens; select @@trancount; rollback", "E266 [2] (1)"},
+        {"begin try exec opens end try begin catch select error_number(), @@trancount; rollback end catch",
+         "[266,1] (1)"},
+        {"exec sp_executesql N'begin tran'; select @@trancount; rollback", "E266 [1] (1)"},
+    });
+}
+
 TEST_F(Conformance, XactAbortRollsBack) {
     setup({"create table a (id int primary key)", "insert a values (1)"});
     check({

@@ -57,6 +57,7 @@ const Case kCases[] = {
      "declare c cursor for select x from t; declare @x int; open c; "
      "while 1=1 begin fetch next from c into @x; if @@fetch_status <> 0 begin close c; open c; end end"},
     {"insert from a huge join", "", "insert into u select a.x from t a, t b, t c"},
+    {"WAITFOR of an hour", "", "waitfor delay '01:00'"},
     {"TRY does not take the cancel", "",
      "begin try declare @i int; while 1=1 set @i = 1 end try begin catch print 'caught' end catch"},
 };
