@@ -274,6 +274,11 @@ struct Stmt {
     ExprPtr expr;                              // PRINT / RETURN / IF / WHILE condition / EXEC (@s)
     StmtPtr thenStmt, elseStmt;
     bool on = false;                           // SET option ON/OFF
+    // DECLARE CURSOR: no positioned change goes through it (READ_ONLY, STATIC, INSENSITIVE,
+    // FAST_FORWARD, FOR READ ONLY); FOR UPDATE OF: the only columns such a change may set
+    bool readOnly = false;
+    std::vector<std::string> updateOf;
+    std::string currentOf;                     // UPDATE / DELETE ... WHERE CURRENT OF cursor (lower case)
 
     // Compiled forms kept by the executor, by variant (nesting level, part).
     mutable std::vector<std::pair<int, std::shared_ptr<void>>> plans;

@@ -723,10 +723,17 @@ private:
     std::set<std::string> labels_;                       // labels of the batch (lower case)
     std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
 
-    // WHERE of UPDATE and DELETE: positioned changes (CURRENT OF a cursor) are not run
-    ExprPtr whereOfDml() {
-        if (isKw("current") && isKw("of", 1)) compileError(40517, {"WHERE CURRENT OF"}, pos_);
-        return parseExpr();
+    // WHERE of UPDATE and DELETE: a condition, or CURRENT OF [GLOBAL] cursor (the row
+    // the cursor stands on). Cursor variables are not declared here, so none is named.
+    void whereOfDml(Stmt& s) {
+        if (isKw("current") && isKw("of", 1)) {
+            pos_ += 2;
+            if (peek().kind == Tok::Variable) compileError(40517, {"WHERE CURRENT OF @cursor_variable"}, pos_);
+            if (isKw("global") && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::QuotedIdent)) ++pos_;
+            s.currentOf = lex::lower(anyName());
+            return;
+        }
+        s.where = parseExpr();
     }
 
     // An error the server finds while compiling the batch: nothing of it runs.
@@ -1440,7 +1447,7 @@ private:
                 s->from.push_back(parseTableSource());
             } while (acceptOp(","));
         }
-        if (acceptKw("where")) s->where = whereOfDml();
+        if (acceptKw("where")) whereOfDml(*s);
         return s;
     }
 
@@ -1521,7 +1528,11 @@ private:
         ++pos_;
         s->merge = std::make_unique<MergeSpec>();
         MergeSpec& m = *s->merge;
-        if (isKw("top")) compileError(40517, {"MERGE TOP"}, pos_);
+        if (acceptKw("top")) {
+            if (!isOp("(")) fail();
+            s->top = parsePrimary();
+            s->topPercent = acceptKw("percent");
+        }
         acceptKw("into");
         s->target = qualifiedName();
         skipTableHints();
@@ -1607,7 +1618,7 @@ private:
                 s->from.push_back(parseTableSource());
             } while (acceptOp(","));
         }
-        if (acceptKw("where")) s->where = whereOfDml();
+        if (acceptKw("where")) whereOfDml(*s);
         return s;
     }
 
@@ -1668,6 +1679,10 @@ private:
                     lex::iequals(w, "dynamic"))
                     s->on = true;
                 if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
+                // a copy no change goes through
+                if (lex::iequals(w, "read_only") || lex::iequals(w, "static") || lex::iequals(w, "insensitive") ||
+                    lex::iequals(w, "fast_forward"))
+                    s->readOnly = true;
                 ++pos_;
             };
             while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
@@ -1677,10 +1692,12 @@ private:
             expectKw("for");
             s->select = parseSelect();
             if (acceptKw("for")) {
-                if (acceptKw("read")) expectKw("only");
-                else {
+                if (acceptKw("read")) {
+                    expectKw("only");
+                    s->readOnly = true;
+                } else {
                     expectKw("update");
-                    if (acceptKw("of")) do { anyName(); } while (acceptOp(","));
+                    if (acceptKw("of")) do { s->updateOf.push_back(anyName()); } while (acceptOp(","));
                 }
             }
             return s;

@@ -91,6 +91,9 @@ struct Translator::Impl {
     std::string rowidAlias;
     std::string rowidColumn = "rowid";  // "qm_rowid" when it comes through an inner view
     int rowidMatches = 0;
+    // a cursor's select: its select list also gives the rowid of each table in its FROM
+    const ast::Select* keySelect = nullptr;
+    std::vector<std::string>* keyTables = nullptr;
     bool windowBase = false;
     // SELECT @s = @s + col: the assigned variables are read row by row (qm_var), and
     // the ORDER BY of accumulateOrder becomes a window so rows are computed in order.
@@ -198,6 +201,10 @@ std::string returningList(const catalog::Object& t);
 std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line);
 // MERGE ... OUTPUT: the source of $action for the rows of one action (" CROSS JOIN ...")
 std::string mergeActionSource(Translator::Impl& impl, Scope& scope, const char* action);
+// MERGE ... OUTPUT: the source's columns of the pair each row of part came from, as
+// sources of scope; the join that reads them from the match table
+std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& scope,
+                            const Translator::MergeOutput& part);
 // A table's columns as a source's, each its own base column.
 std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);

@@ -352,6 +352,17 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     }
     std::string items = selectListSql(s, scope, out);
     checkGrouping(s, scope, out);
+    if (&s == keySelect && keyTables) {
+        // rows of groups, of several selects or of XML text are no table's rows
+        keySelect = nullptr;
+        if (!grouped(s) && !s.forXml) {
+            for (const Source& src : scope.sources) {
+                if (!src.object || src.object->kind != catalog::ObjectKind::Table) continue;
+                items += ", " + quoteIdent(src.sqlAlias) + ".rowid AS qm_key" + std::to_string(keyTables->size());
+                keyTables->push_back(src.object->name);
+            }
+        }
+    }
     items += levelSql;
     std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
     const bool oneGroup = havingMakesOneGroup(s, out);
