@@ -12,7 +12,10 @@
 //   trigger running the same three steps for every row, without a WHEN filter);
 //   sum(gmark), avg(gmark) over 1,000,000 score rows, whole and grouped by sno
 //   (raw: SQLite's own integer sum and avg on the same rows);
-//   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum).
+//   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum);
+//   a cursor loop over 10,000 students changing each row through the cursor
+//   (UPDATE ... WHERE CURRENT OF; raw: the rowids selected, then a prepared
+//   UPDATE ... WHERE rowid = ? for each).
 #include "bench/BenchSupport.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
@@ -36,6 +39,7 @@ constexpr int kStudents = 100000;
 constexpr int kCourses = 10;  // 1,000,000 selections
 constexpr int kKeyedLookups = 100000;
 constexpr int kInserts = 10000;
+constexpr int kCursorRows = 10000;
 
 // Reads every cell, as a client would.
 class ReadingSink final : public ResultSink {
@@ -368,6 +372,50 @@ void BM_AvgGmarkBySno_RawSQLite(benchmark::State& state) { rawQuery(state, kAvgB
 void BM_SumNumeric38_10_Engine(benchmark::State& state) { engineQuery(state, kSumAmounts); }
 void BM_SumNumeric38_10_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAmounts); }
 
+// The students the cursor loop walks: the first kCursorRows by number.
+std::string cursorRowsCondition() { return "sno < '" + sno(kCursorRows) + "'"; }
+
+void BM_PositionedUpdates_Engine(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    ReadingSink sink;
+    const std::string batch =
+        "set nocount on; declare @s char(7); declare c cursor for select sno from student where " +
+        cursorRowsCondition() +
+        " for update of inyear; open c; fetch next from c into @s; while @@fetch_status = 0 begin "
+        "update student set inyear = inyear + 1 where current of c; fetch next from c into @s; end; "
+        "close c; deallocate c";
+    for (auto _ : state) {
+        BatchStatus st = f.small->execute(batch, sink);
+        if (!st.ok) {
+            std::fprintf(stderr, "positioned updates failed\n");
+            std::exit(1);
+        }
+    }
+}
+
+void BM_PositionedUpdates_RawSQLite(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    sqlite3_stmt* rows = prepare(f.rawSmall, "SELECT rowid FROM student WHERE " + cursorRowsCondition());
+    sqlite3_stmt* upd = prepare(f.rawSmall, "UPDATE student SET inyear = inyear + 1 WHERE rowid = ?");
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        std::vector<sqlite3_int64> ids;
+        int rc;
+        while ((rc = sqlite3_step(rows)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(rows, 0));
+        must(rc, SQLITE_DONE, f.rawSmall, "select rowids");
+        must(sqlite3_reset(rows), SQLITE_OK, f.rawSmall, "reset");
+        for (sqlite3_int64 id : ids) {
+            must(sqlite3_bind_int64(upd, 1, id), SQLITE_OK, f.rawSmall, "bind");
+            must(sqlite3_step(upd), SQLITE_DONE, f.rawSmall, "update");
+            must(sqlite3_reset(upd), SQLITE_OK, f.rawSmall, "reset");
+            changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(upd);
+    state.counters["rows"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 // Five repetitions of one pass each: the report gives their median and spread.
@@ -389,3 +437,5 @@ QM_ENGINE_BENCH(BM_AvgGmarkBySno_Engine);
 QM_ENGINE_BENCH(BM_AvgGmarkBySno_RawSQLite);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_Engine);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_RawSQLite);
+QM_ENGINE_BENCH(BM_PositionedUpdates_Engine);
+QM_ENGINE_BENCH(BM_PositionedUpdates_RawSQLite);
