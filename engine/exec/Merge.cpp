@@ -142,6 +142,7 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             } else if (rc != SQLITE_DONE) {
                 sqliteFailure(rc, "MERGE", &table, &c, &f);
             }
+            if (!c.dml.checkView.empty()) checkViewOption(c, out.tables.inserted);
             n += rows;
             done.push_back(std::move(out));
         }

@@ -295,13 +295,19 @@ static catalog::Object* checkedView(const Environment& env, catalog::Object* vie
     return nullptr;
 }
 
-static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) {
-    catalog::Object* view = checkedView(env, target.view);
-    if (!view) return;
+std::string checkViewSql(Environment env, catalog::Object* view, const std::string& baseTable) {
+    catalog::Object* checked = checkedView(env, view);
+    if (!checked) return {};
     std::vector<SourceCol> cols;
     std::vector<ParamRef> params;
     Translator::Impl own(env, params);
-    own.viewSql(*view, plan.checkView, cols, target.table->name);
+    std::string sql;
+    own.viewSql(*checked, sql, cols, baseTable);
+    return sql;
+}
+
+static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) {
+    if (target.view) plan.checkView = checkViewSql(env, target.view, target.table->name);
 }
 
 // The number of rows a query gives, for TOP (n) PERCENT.

@@ -260,11 +260,15 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
 
     const std::string matchFrom = "temp." + quoteIdent(matchTable);
     const std::string head = quoteIdent(table->name);
+    // through a view WITH CHECK OPTION the rows written are captured and checked
+    const std::string checkView = shape.view ? checkViewSql(env_, shape.view, table->name) : std::string();
+    const bool captureWritten = capture || !checkView.empty();
     if (!shape.updates.empty()) {
         DmlPlan& u = plan.update;
         u.action = 'U';
         u.table = table;
-        u.capture = capture;
+        u.capture = captureWritten;
+        u.checkView = checkView;
         Impl ui(env_, u.main.params);
         const std::string ta = ui.newAlias(), ma = ui.newAlias();
         // through a view its columns are read from its rows (tv), paired with the base rows
@@ -318,7 +322,7 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         for (std::size_t ci = 0; ci < finalSql.size(); ++ci) stage += ", " + finalSql[ci] + " AS qm_v" + std::to_string(ci);
         u.stage.sql = stage + from + " GROUP BY " + quoteIdent(ta) + ".rowid";
         u.stage.params = u.main.params;
-        if (capture) {
+        if (captureWritten) {
             u.main.sql += returningList(*table);
             std::string cap = "SELECT ";
             for (const auto& c : table->columns) cap += quoteIdent(ta) + "." + quoteIdent(c.name) + ", ";
@@ -339,7 +343,8 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         DmlPlan& ins = plan.insert;
         ins.action = 'I';
         ins.table = table;
-        ins.capture = capture;
+        ins.capture = captureWritten;
+        ins.checkView = checkView;
         Impl ii(env_, ins.main.params);
         const std::string ma = ii.newAlias();
         Scope sc = actionScope(shape, {}, ma);
@@ -380,7 +385,7 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
                        quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front()) +
                        " ORDER BY " + quoteIdent(ma) + ".rowid";
-        if (capture) ins.main.sql += returningList(*table);
+        if (captureWritten) ins.main.sql += returningList(*table);
     }
     return plan;
 }

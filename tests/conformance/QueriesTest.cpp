@@ -329,6 +329,26 @@ TEST_F(Conformance, CursorPositioning) {
                             "; rollback";
         EXPECT_EQ(transcript(batch), e.expected) << batch;
     }
+    // through views: the cursor's, the change's, or both
+    setup({"create view sv as select id, name from s where id < 9", "create view gv as select count(*) n from s"});
+    check({
+        {"declare v cursor for select name from sv where id = 3; open v; fetch next from v; "
+         "update sv set name = 'V' where current of v; update s set name = name + 'w' where current of v; "
+         "select name from s where id = 3",
+         "[C!] (1) (1) (1) [Vw] (1)"},
+        {"declare v cursor for select id from s where id = 3; open v; fetch next from v; "
+         "delete sv where current of v; select count(*) from s",
+         "[3] (1) (1) [1] (1)"},
+        {"declare v cursor for select n from gv; open v; fetch next from v; delete s where current of v",
+         "[1] (1) E16929"},
+        {"insert s values (3, 'c')", "(1)"},
+    });
+    // in a procedure, the loop and its changes as in a batch
+    setup({"create proc marks as begin declare @i int; declare p cursor local for select id from s for update; "
+           "open p; fetch next from p into @i; while @@fetch_status = 0 begin "
+           "update s set name = name + cast(@i as varchar) where current of p; fetch next from p into @i; end; "
+           "close p; deallocate p; end"});
+    check({{"exec marks; select id, name from s order by id", "(1) (1) [1,A1;3,c3] (2)"}});
     // a row deleted through a keyset cursor is missing when fetched again
     check({{"declare k cursor keyset for select id from s order by id; declare @i int; open k; "
             "fetch first from k into @i; delete s where current of k; fetch first from k into @i; "

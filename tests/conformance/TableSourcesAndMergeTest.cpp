@@ -229,6 +229,17 @@ TEST_F(Merge, IntoViews) {
          "E4406"},
         {"merge tv using (values (1)) m (id) on tv.id = m.id when matched then update set nosuch = 1;", "E207"},
     });
+    // WITH CHECK OPTION: every row written through the view stays one of its rows
+    setup({"create view tc as select id, v from t where id < 10 with check option"});
+    check({
+        {"merge tc using (values (3, 'x'), (11, 'y')) m (id, v) on tc.id = m.id "
+         "when matched then update set v = m.v when not matched then insert values (m.id, m.v);",
+         "E550"},
+        {"merge tc using (values (3, 12)) m (id, k) on tc.id = m.id when matched then update set id = m.k;", "E550"},
+        {"merge tc using (values (3, 4)) m (id, k) on tc.id = m.id when matched then update set id = m.k; "
+         "select id, v from t order by id",
+         "(1) [4,c;8,h;9,n] (3)"},
+    });
 }
 
 // OUTPUT reads the source's columns of the pair each row came from
