@@ -349,6 +349,17 @@ TEST_F(Conformance, CursorPositioning) {
            "update s set name = name + cast(@i as varchar) where current of p; fetch next from p into @i; end; "
            "close p; deallocate p; end"});
     check({{"exec marks; select id, name from s order by id", "(1) (1) [1,A1;3,c3] (2)"}});
+    // OUTPUT, AFTER and INSTEAD OF triggers see the one row
+    setup({"create table lg (m varchar(30))",
+           "create trigger s_upd on s after update as insert lg select 'upd ' + name from inserted",
+           "create trigger s_del on s instead of delete as insert lg select 'del ' + name from deleted"});
+    check({
+        {"declare o cursor for select id from s order by id; open o; fetch next from o; fetch next from o; "
+         "update s set name = 'o' output deleted.name, inserted.name where current of o; delete s where current of o; "
+         "select m from lg order by m; select count(*) from s",
+         "[1] (1) [3] (1) [c3,o] (1) (1) (1) (1) [del o;upd o] (2) [2] (1)"},
+    });
+    setup({"drop trigger s_del"});
     // a row deleted through a keyset cursor is missing when fetched again
     check({{"declare k cursor keyset for select id from s order by id; declare @i int; open k; "
             "fetch first from k into @i; delete s where current of k; fetch first from k into @i; "
