@@ -123,8 +123,8 @@ std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& s
                             const Translator::MergeOutput& part) {
     std::string inserted, deleted;
     for (const Source& src : scope.sources) {
-        if (src.exposed == "inserted") inserted = src.sqlAlias;
-        if (src.exposed == "deleted") deleted = src.sqlAlias;
+        if (lex::iequals(src.exposed, "inserted")) inserted = src.sqlAlias;
+        if (lex::iequals(src.exposed, "deleted")) deleted = src.sqlAlias;
     }
     // the source's qualifiers and columns as the match has them (its SQL is not used)
     MergeShape shape;
@@ -135,9 +135,9 @@ std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& s
     for (const auto& c : s.merge->with) impl.commonTableSql(holder, c, nullptr);
     sourceSql(impl, s, shape, cols);
     impl.ctes.resize(saved);
-    const std::string ma = quoteIdent(impl.newAlias());
+    const std::string alias = impl.newAlias(), ma = quoteIdent(alias);
     for (Source src : shape.sources) {
-        src.sqlAlias = ma.substr(1, ma.size() - 2);
+        src.sqlAlias = alias;
         scope.sources.push_back(std::move(src));
     }
     const std::string match = "temp." + quoteIdent(part.matchTable);
