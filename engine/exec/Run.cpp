@@ -1039,14 +1039,26 @@ Flow Engine::runTryCatch(const ast::Stmt& s, Frame& f) {
     return c;
 }
 
-void Engine::positionRow(const ast::Stmt& s, const catalog::Object& table) {
+std::string Engine::cursorKey(const std::string& name, const Frame& f) {
+    if (name.empty() || name[0] != '@') return name;
+    return name + "#" + std::to_string(reinterpret_cast<std::uintptr_t>(&f));
+}
+
+// A cursor s names that does not exist: 16916, or 16950 for a variable without one.
+static RuntimeError noCursor(const std::string& name, int line) {
+    Message m = qmError(!name.empty() && name[0] == '@' ? 16950 : 16916, {name});
+    m.line = line;
+    return RuntimeError{m};
+}
+
+void Engine::positionRow(const ast::Stmt& s, const catalog::Object& table, const Frame& f) {
     auto fail = [&](int number, std::initializer_list<std::string_view> args = {}) {
         Message m = qmError(number, args);
         m.line = s.line;
         throw RuntimeError{m};
     };
-    auto it = cursors_.find(s.currentOf);
-    if (it == cursors_.end()) fail(16916, {s.currentOf});
+    auto it = cursors_.find(cursorKey(s.currentOf, f));
+    if (it == cursors_.end()) throw noCursor(s.currentOf, s.line);
     Cursor& c = it->second;
     if (!c.open) fail(16917);
     if (c.declaration->readOnly || c.keyTables.empty()) fail(16929);
@@ -1079,19 +1091,21 @@ void Engine::positionRow(const ast::Stmt& s, const catalog::Object& table) {
 }
 
 Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
-    auto missing = [&]() { return RuntimeError{qmError(16916, {s.name})}; };
+    auto missing = [&]() { return noCursor(s.name, s.line); };
+    const std::string key = cursorKey(s.name, f);
     switch (s.kind) {
     case StmtKind::DeclareCursor: {
-        if (cursors_.count(s.name)) {
+        // SET @v = CURSOR gives the variable a new cursor in place of the one it had
+        if (cursors_.count(key) && s.name[0] != '@') {
             throw RuntimeError{qmError(16915, {s.name})};
         }
         Cursor c;
         c.declaration = &s;
-        cursors_[s.name] = std::move(c);
+        cursors_[key] = std::move(c);
         return Flow::Next;
     }
     case StmtKind::OpenCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (c.open) {
@@ -1146,7 +1160,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     case StmtKind::FetchCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (!c.open) {
@@ -1208,7 +1222,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     case StmtKind::CloseCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         it->second.open = false;
         it->second.rows.clear();
@@ -1217,7 +1231,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     default: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         cursors_.erase(it);
         return Flow::Next;

@@ -720,14 +720,12 @@ private:
     std::set<std::string> labels_;                       // labels of the batch (lower case)
     std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
 
-    // WHERE of UPDATE and DELETE: a condition, or CURRENT OF [GLOBAL] cursor (the row
-    // the cursor stands on). Cursor variables are not declared here, so none is named.
+    // WHERE of UPDATE and DELETE: a condition, or CURRENT OF [GLOBAL] cursor or
+    // @cursor_variable (the row the cursor stands on)
     void whereOfDml(Stmt& s) {
         if (isKw("current") && isKw("of", 1)) {
             pos_ += 2;
-            if (peek().kind == Tok::Variable) compileError(40517, {"WHERE CURRENT OF @cursor_variable"}, pos_);
-            if (isKw("global") && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::QuotedIdent)) ++pos_;
-            s.currentOf = lex::lower(anyName());
+            s.currentOf = cursorName();
             return;
         }
         s.where = parseExpr();
@@ -1154,9 +1152,15 @@ private:
         auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
                                                                              : StmtKind::DeallocateCursor, start);
         ++pos_;
-        acceptKw("global");
-        s->name = lex::lower(anyName());
+        s->name = cursorName();
         return s;
+    }
+
+    // [GLOBAL] name, or a cursor variable (lower case, with its @)
+    std::string cursorName() {
+        if (peek().kind == Tok::Variable) return variableName();
+        if (isKw("global") && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::QuotedIdent)) ++pos_;
+        return lex::lower(anyName());
     }
 
     StmtPtr parseFetch(std::size_t start) {
@@ -1171,8 +1175,7 @@ private:
             s->expr = parseUnary();
         }
         acceptKw("from");
-        acceptKw("global");
-        s->name = lex::lower(anyName());
+        s->name = cursorName();
         if (acceptKw("into")) {
             do {
                 SetItem it;
@@ -1632,37 +1635,47 @@ private:
             // DECLARE name [options] CURSOR [options] FOR select
             auto s = newStmt(StmtKind::DeclareCursor, start);
             s->name = lex::lower(anyName());
-            // on: a scrollable cursor (SCROLL, or STATIC / KEYSET / DYNAMIC without FORWARD_ONLY)
-            bool forwardOnly = false;
-            auto option = [&] {
-                std::string_view w = text(peek());
-                if (lex::iequals(w, "scroll") || lex::iequals(w, "static") || lex::iequals(w, "keyset") ||
-                    lex::iequals(w, "dynamic"))
-                    s->on = true;
-                if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
-                // a copy no change goes through
-                if (lex::iequals(w, "read_only") || lex::iequals(w, "static") || lex::iequals(w, "insensitive") ||
-                    lex::iequals(w, "fast_forward"))
-                    s->readOnly = true;
-                ++pos_;
-            };
-            while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
-            expectKw("cursor");
-            while (!isKw("for") && peek().kind == Tok::Ident) option();
-            if (forwardOnly) s->on = false;
-            expectKw("for");
-            s->select = parseSelect();
-            if (acceptKw("for")) {
-                if (acceptKw("read")) {
-                    expectKw("only");
-                    s->readOnly = true;
-                } else {
-                    expectKw("update");
-                    if (acceptKw("of")) do { s->updateOf.push_back(anyName()); } while (acceptOp(","));
-                }
-            }
+            parseCursorDefinition(*s);
             return s;
         }
+        return parseDeclareVariables(start);
+    }
+
+    // [options] CURSOR [options] FOR select [FOR READ ONLY | FOR UPDATE [OF columns]]
+    // of DECLARE cursor and SET @variable = CURSOR
+    void parseCursorDefinition(Stmt& s) {
+        // on: a scrollable cursor (SCROLL, or STATIC / KEYSET / DYNAMIC without FORWARD_ONLY)
+        bool forwardOnly = false;
+        auto option = [&] {
+            std::string_view w = text(peek());
+            if (lex::iequals(w, "scroll") || lex::iequals(w, "static") || lex::iequals(w, "keyset") ||
+                lex::iequals(w, "dynamic"))
+                s.on = true;
+            if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
+            // a copy no change goes through
+            if (lex::iequals(w, "read_only") || lex::iequals(w, "static") || lex::iequals(w, "insensitive") ||
+                lex::iequals(w, "fast_forward"))
+                s.readOnly = true;
+            ++pos_;
+        };
+        while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
+        expectKw("cursor");
+        while (!isKw("for") && peek().kind == Tok::Ident) option();
+        if (forwardOnly) s.on = false;
+        expectKw("for");
+        s.select = parseSelect();
+        if (acceptKw("for")) {
+            if (acceptKw("read")) {
+                expectKw("only");
+                s.readOnly = true;
+            } else {
+                expectKw("update");
+                if (acceptKw("of")) do { s.updateOf.push_back(anyName()); } while (acceptOp(","));
+            }
+        }
+    }
+
+    StmtPtr parseDeclareVariables(std::size_t start) {
         if (peek().kind == Tok::Variable && (isKw("table", 1) || (isKw("as", 1) && isKw("table", 2)))) {
             // DECLARE @t TABLE (columns and constraints)
             auto s = newStmt(StmtKind::DeclareTable, start);
@@ -1688,7 +1701,7 @@ private:
             d.name = variableName();
             acceptKw("as");
             if (isKw("table")) fail();
-            if (isKw("cursor")) fail();
+            if (acceptKw("cursor")) continue;  // a cursor variable: SET @v = CURSOR ... gives it one
             d.type = parseType();
             if (acceptOp("=")) d.init = parseExpr();
             s->decls.push_back(std::move(d));
@@ -1699,6 +1712,14 @@ private:
     StmtPtr parseSet() {
         std::size_t start = pos_;
         ++pos_;
+        if (peek().kind == Tok::Variable && isOp("=", 1) && isKw("cursor", 2)) {
+            // SET @v = CURSOR ...: a new cursor for the variable
+            auto s = newStmt(StmtKind::DeclareCursor, start);
+            s->name = variableName();
+            ++pos_;
+            parseCursorDefinition(*s);
+            return s;
+        }
         if (peek().kind == Tok::Variable) {
             auto s = newStmt(StmtKind::SetVar, start);
             SetItem item;

@@ -360,6 +360,26 @@ TEST_F(Conformance, CursorPositioning) {
          "[1] (1) [3] (1) [c3,o] (1) (1) (1) (1) [del o;upd o] (2) [2] (1)"},
     });
     setup({"drop trigger s_del"});
+    // cursor variables: SET @v = CURSOR gives one (a new one each time), used as a name is
+    check({
+        {"declare @c cursor, @i int; set @c = cursor for select id from s where id = 3; open @c; "
+         "fetch next from @c into @i; update s set name = 'cv' where current of @c; close @c; "
+         "set @c = cursor scroll for select id from s order by id; open @c; fetch last from @c; deallocate @c; "
+         "select name from s where id = 3",
+         "(1) (1) [3] (1) [cv] (1)"},
+        {"declare @c cursor; open @c", "E16950"},
+        // a procedure's cursor variable is its own
+        {"create proc cvp as begin declare @c cursor, @i int; set @c = cursor for select id from s where id = 1; "
+         "open @c; fetch next from @c into @i; update s set name = name + 'p' where current of @c; end",
+         ""},
+        {"declare @c cursor, @i int; set @c = cursor for select id from s where id = 3; open @c; "
+         "fetch next from @c into @i; exec cvp; exec cvp; update s set name = name + 'b' where current of @c; "
+         "select name from s order by id",
+         "(1) (1) (1) (1) (1) (1) [A1pp;cvb] (2)"},
+        {"declare @c cursor; set @c = cursor read_only for select id from s; open @c; fetch next from @c; "
+         "delete s where current of @c",
+         "[1] (1) E16929"},
+    });
     // a row deleted through a keyset cursor is missing when fetched again
     check({{"declare k cursor keyset for select id from s order by id; declare @i int; open k; "
             "fetch first from k into @i; delete s where current of k; fetch first from k into @i; "
