@@ -787,6 +787,9 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
 }
 
 Flow Engine::runDeclare(const ast::Stmt& s, Frame& f) {
+    // a cursor variable declared again has no cursor (also where a frame before this
+    // one at the same place left one)
+    for (const auto& v : s.names) cursors_.erase(cursorKey(v.front(), f));
     for (std::size_t i = 0; i < s.decls.size(); ++i) {
         const auto& d = s.decls[i];
         // declared once in the text (checked before the batch or module ran): run again

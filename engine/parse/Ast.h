@@ -266,7 +266,7 @@ struct Stmt {
 
     std::string name;                          // object name (last part), database, option
     std::string op;                            // FETCH orientation: next, prior, first, last, absolute, relative
-    std::vector<std::vector<std::string>> names;  // DROP lists
+    std::vector<std::vector<std::string>> names;  // DROP lists; DECLARE: the cursor variables
     bool ifExists = false;
     bool checkOption = false;      // CREATE VIEW ... WITH CHECK OPTION
     TableDef table;

@@ -1701,7 +1701,11 @@ private:
             d.name = variableName();
             acceptKw("as");
             if (isKw("table")) fail();
-            if (acceptKw("cursor")) continue;  // a cursor variable: SET @v = CURSOR ... gives it one
+            if (acceptKw("cursor")) {
+                // a cursor variable (in names): SET @v = CURSOR ... gives it one
+                s->names.push_back({d.name});
+                continue;
+            }
             d.type = parseType();
             if (acceptOp("=")) d.init = parseExpr();
             s->decls.push_back(std::move(d));
