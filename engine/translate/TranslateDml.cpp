@@ -647,6 +647,15 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
 }
 
 Query Translator::output(const ast::Stmt& s, char action, const MergeOutput* merge) {
+    if (merge && !merge->matchTable.empty()) {
+        // the source's columns are joined in only when the list names them
+        MergeOutput captured = *merge;
+        captured.matchTable.clear();
+        try {
+            return output(s, action, &captured);
+        } catch (const TranslateError&) {
+        }
+    }
     const char* mergeAction = merge ? merge->action : nullptr;
     Query q;
     Impl impl(env_, q.params);
@@ -660,12 +669,18 @@ Query Translator::output(const ast::Stmt& s, char action, const MergeOutput* mer
         } else {
             const std::string& a = scope.sources.front().sqlAlias;
             const std::string& b = scope.sources.back().sqlAlias;
-            from += (mergeAction ? " FULL JOIN " : " JOIN ") + sql + " ON " + quoteIdent(a) + ".qm_rowid = " +
+            from += (mergeAction ? " LEFT JOIN " : " JOIN ") + sql + " ON " + quoteIdent(a) + ".qm_rowid = " +
                     quoteIdent(b) + ".qm_rowid";
         }
     };
-    if (action != 'D' || mergeAction) add("inserted");
-    if (action != 'I' || mergeAction) add("deleted");
+    if (mergeAction && mergeAction[0] == 'D') {
+        // a MERGE action's rows are on the side it wrote; the other side joins them
+        add("deleted");
+        add("inserted");
+    } else {
+        if (action != 'D' || mergeAction) add("inserted");
+        if (action != 'I' || mergeAction) add("deleted");
+    }
     if (mergeAction) from += mergeActionSource(impl, scope, mergeAction);
     if (merge && !merge->matchTable.empty()) from += mergeSourceJoin(impl, s, scope, *merge);
     std::string list;
