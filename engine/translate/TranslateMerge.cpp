@@ -247,11 +247,23 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
                          caseOf(MergeClause::Matched) + " WHEN " + src + ".qm_in IS NOT NULL THEN " +
                          caseOf(MergeClause::NotMatchedByTarget) + " ELSE " + caseOf(MergeClause::NotMatchedBySource) + " END";
     bool bySource = !whens[MergeClause::NotMatchedBySource].empty(), byTarget = !whens[MergeClause::NotMatchedByTarget].empty();
-    std::string join = bySource && byTarget ? " FULL JOIN " : bySource ? " LEFT JOIN " : byTarget ? " RIGHT JOIN " : " JOIN ";
     std::string srcCols;
     for (std::size_t k = 0; k < plan.match.columns.size(); ++k) srcCols += ", " + src + ".s" + std::to_string(k);
-    std::string pairs = "SELECT * FROM (SELECT " + rowid + " AS qm_t, " + choice + " AS qm_k" + srcCols + " FROM " +
-                        targetSql + join + source + " AS " + src + " ON " + on + ") WHERE qm_k IS NOT NULL";
+    // the pairs, with the unpaired source rows when a clause needs them: a (left) join
+    // from the source, in which SQLite finds the target rows by the table's index or
+    // one it builds (its RIGHT and FULL joins scan the inner side for every row, and an
+    // index built on a derived source serves no comparison that converts its column);
+    // then the unpaired target rows, those of no pair
+    const std::string pairOf = "SELECT " + rowid + " AS qm_t, " + choice + " AS qm_k" + srcCols + " FROM ";
+    const std::string sourceAs = source + " AS " + src;
+    std::string joined = pairOf + sourceAs + (byTarget ? " LEFT JOIN " : " JOIN ") + targetSql + " ON " + on;
+    if (bySource) {
+        std::string none = "(SELECT NULL AS qm_in";
+        for (std::size_t k = 0; k < plan.match.columns.size(); ++k) none += ", NULL AS s" + std::to_string(k);
+        joined += " UNION ALL " + pairOf + targetSql + " CROSS JOIN " + none + ") AS " + src + " WHERE " + rowid +
+                  " NOT IN (SELECT " + rowid + " FROM " + sourceAs + " JOIN " + targetSql + " ON " + on + ")";
+    }
+    std::string pairs = "SELECT * FROM (" + joined + ") WHERE qm_k IS NOT NULL";
     if (s.top) {
         Scope none;
         pairs += impl.limitSql(*s.top, s.topPercent, none, "(SELECT count(*) FROM (" + pairs + "))");
