@@ -15,7 +15,10 @@
 //   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum);
 //   a cursor loop over 10,000 students changing each row through the cursor
 //   (UPDATE ... WHERE CURRENT OF; raw: the rowids selected, then a prepared
-//   UPDATE ... WHERE rowid = ? for each).
+//   UPDATE ... WHERE rowid = ? for each);
+//   MERGE of 20,000 source rows into student, 10,000 paired (updated) and 10,000
+//   new (inserted) (raw: UPDATE ... FROM and INSERT ... SELECT ... WHERE NOT EXISTS
+//   in one transaction); the new rows are deleted between passes, untimed.
 #include "bench/BenchSupport.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
@@ -384,13 +387,20 @@ void BM_PositionedUpdates_Engine(benchmark::State& state) {
         " for update of inyear; open c; fetch next from c into @s; while @@fetch_status = 0 begin "
         "update student set inyear = inyear + 1 where current of c; fetch next from c into @s; end; "
         "close c; deallocate c";
+    static int passes = 0;  // over the repetitions
     for (auto _ : state) {
         BatchStatus st = f.small->execute(batch, sink);
         if (!st.ok) {
             std::fprintf(stderr, "positioned updates failed\n");
             std::exit(1);
         }
+        ++passes;
     }
+    // every row walked was changed once per pass (an error ends the run)
+    f.small->execute("if (select count(*) from student where inyear = 2001 + " +
+                         std::to_string(passes) + ") <> " + std::to_string(kCursorRows) +
+                         " raiserror('positioned updates: rows missing', 16, 1)",
+                     sink);
 }
 
 void BM_PositionedUpdates_RawSQLite(benchmark::State& state) {
@@ -413,6 +423,55 @@ void BM_PositionedUpdates_RawSQLite(benchmark::State& state) {
     }
     sqlite3_finalize(rows);
     sqlite3_finalize(upd);
+    state.counters["rows"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
+}
+
+// The MERGE source: the first kCursorRows students, and as many new ones (numbers
+// starting with 3).
+std::string mergeSource(const char* concat, const char* substring) {
+    return std::string("select sno, sname from student where ") + cursorRowsCondition() + " union all select '3' " +
+           concat + " " + substring + "(sno, 2, 6), sname from student where " + cursorRowsCondition();
+}
+
+void BM_MergeUpsert_Engine(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    ReadingSink sink;
+    const std::string merge = "merge student as t using (" + mergeSource("+", "substring") +
+                              ") s on t.sno = s.sno when matched then update set sname = s.sname "
+                              "when not matched then insert (sno, sname) values (s.sno, s.sname);";
+    for (auto _ : state) {
+        BatchStatus st = f.small->execute(merge, sink);
+        if (!st.ok) {
+            std::fprintf(stderr, "merge failed\n");
+            std::exit(1);
+        }
+        state.PauseTiming();
+        // the new rows are there (an error ends the run), then go
+        f.small->execute("if (select count(*) from student where sno >= '3000000') <> " + std::to_string(kCursorRows) +
+                             " raiserror('merge: rows missing', 16, 1); delete student where sno >= '3000000'",
+                         sink);
+        state.ResumeTiming();
+    }
+}
+
+void BM_MergeUpsert_RawSQLite(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    const std::string source = mergeSource("||", "substr");
+    const std::string update = "UPDATE student SET sname = s.sname FROM (" + source + ") AS s WHERE student.sno = s.sno";
+    const std::string insert = "INSERT INTO student (sno, sname) SELECT s.sno, s.sname FROM (" + source +
+                               ") AS s WHERE NOT EXISTS (SELECT 1 FROM student t WHERE t.sno = s.sno)";
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        rawExec(f.rawSmall, "BEGIN");
+        rawExec(f.rawSmall, update.c_str());
+        changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        rawExec(f.rawSmall, insert.c_str());
+        changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        rawExec(f.rawSmall, "COMMIT");
+        state.PauseTiming();
+        rawExec(f.rawSmall, "DELETE FROM student WHERE sno >= '3000000'");
+        state.ResumeTiming();
+    }
     state.counters["rows"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
 }
 
@@ -439,3 +498,5 @@ QM_ENGINE_BENCH(BM_SumNumeric38_10_Engine);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_RawSQLite);
 QM_ENGINE_BENCH(BM_PositionedUpdates_Engine);
 QM_ENGINE_BENCH(BM_PositionedUpdates_RawSQLite);
+QM_ENGINE_BENCH(BM_MergeUpsert_Engine);
+QM_ENGINE_BENCH(BM_MergeUpsert_RawSQLite);
