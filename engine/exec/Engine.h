@@ -123,6 +123,8 @@ private:
     Flow runThrow(const ast::Stmt& s, Frame& f);
     Flow runTryCatch(const ast::Stmt& s, Frame& f);
     Flow runCursor(const ast::Stmt& s, Frame& f);
+    void openCursor(Frame& f, Cursor& c);
+    void fetchCursor(const ast::Stmt& s, Frame& f, Cursor& c);
     // WHERE CURRENT OF: checks the cursor s names (16916, 16917, 16929, 16930) and the
     // change s makes to table through it (16933, 16932), and makes the cursor's current
     // row of table the one s changes (cursorRowid_)
@@ -142,6 +144,8 @@ private:
     void checkViewOption(const Compiled& c, const std::string& ins);
     Flow runInsertExec(const ast::Stmt& s, Frame& f);
     Flow runMerge(const ast::Stmt& s, Frame& f);  // Merge.cpp
+    std::int64_t runMergeAction(const ast::Stmt& s, Frame& f, char action, catalog::Object& table,
+                                const std::string& prefix, translate::Translator::MergeOutput& out);
     // MERGE ... OUTPUT in progress: the actions that ran, for runOutput(s, 'M', ...)
     const std::vector<translate::Translator::MergeOutput>* mergeOutputs_ = nullptr;
     // INSTEAD OF: true when a trigger took the statement's place

@@ -33,6 +33,63 @@ int stepInto(sqlite3_stmt* from, sqlite3_stmt* to, int width, std::int64_t& rows
 
 }  // namespace
 
+// One action of a MERGE over the pairs of the match table that take it: its rows, captured
+// into out's tables when triggers or OUTPUT read them.
+std::int64_t Engine::runMergeAction(const ast::Stmt& s, Frame& f, char action, catalog::Object& table,
+                                    const std::string& prefix, translate::Translator::MergeOutput& out) {
+    const ast::MergeSpec& m = *s.merge;
+    const bool capturing = !s.output.empty() || !catalog_.triggersOf(table.name, action).empty();
+    Compiled& c = plan(s, actionPart(action), f, [&](Compiled& x) {
+        translate::Translator tr(environment(f));
+        x.isDml = true;
+        translate::MergePlan p = tr.merge(s, prefix, capturing);
+        x.dml = std::move(action == 'D' ? p.remove : action == 'U' ? p.update : p.insert);
+        x.triggers = catalog_.triggersOf(table.name, action);
+    });
+    BusyGuard busy(c);
+    std::int64_t rows = 0;
+    int rc = SQLITE_DONE;
+    for (std::size_t k = 0; k < m.clauses.size(); ++k)
+        if (m.clauses[k].action == action) out.clauses += (out.clauses.empty() ? "" : ", ") + std::to_string(k);
+    if (c.dml.capture) {
+        // each action has capture tables of its own: the triggers read them after all actions ran
+        const int level = f.nestLevel + 100 * (action == 'D' ? 1 : action == 'U' ? 2 : 3);
+        const int width = static_cast<int>(table.columns.size()) + 1;
+        out.tables.table = &table;
+        out.tables.inserted = captureTable('I', level, table);
+        out.tables.deleted = captureTable('D', level, table);
+        dirtyCaptures_.insert(out.tables.inserted);
+        dirtyCaptures_.insert(out.tables.deleted);
+        std::string placeholders;
+        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+        auto into = [&](const std::string& t) {
+            return internal("INSERT INTO temp." + translate::quoteIdent(t) + " VALUES (" + placeholders + ")");
+        };
+        if (action == 'U') {
+            std::int64_t old = 0;
+            bind(c.capture, c.dml.captureOld, f);
+            rc = stepInto(c.capture, into(out.tables.deleted), width, old);
+            if (rc != SQLITE_DONE) sqliteFailure(rc, "MERGE", &table, &c, &f);
+        }
+        bind(c.stmt, c.dml.main, f);
+        rc = stepInto(c.stmt, into(action == 'D' ? out.tables.deleted : out.tables.inserted), width, rows);
+    } else {
+        bind(c.stmt, c.dml.main, f);
+        rc = sqlite3_step(c.stmt);
+        sqlite3_reset(c.stmt);
+        rows = sqlite3_changes64(db_);
+    }
+    if (action == 'U' && (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)) {
+        // keys are checked when the statement ends: the rows take their values in two steps
+        if (c.dml.capture) exec("DELETE FROM temp." + translate::quoteIdent(out.tables.inserted));
+        rows = stagedUpdate(c, table, f, c.dml.capture ? out.tables.inserted : std::string(), rc, {});
+    } else if (rc != SQLITE_DONE) {
+        sqliteFailure(rc, "MERGE", &table, &c, &f);
+    }
+    if (!c.dml.checkView.empty()) checkViewOption(c, out.tables.inserted);
+    return rows;
+}
+
 Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
     const ast::MergeSpec& m = *s.merge;
     // One match table per width: it is read only until the actions have run, before any
@@ -61,7 +118,6 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
     BusyGuard busyMatch(match);
     catalog::Object& table = *match.dml.table;  // the base table, also through a view
     ensureMatch(match.query.columns.size());
-    auto capturing = [&](char action) { return !s.output.empty() || !catalog_.triggersOf(table.name, action).empty(); };
     // the actions the clauses name, in the order they run
     std::vector<char> actions;
     for (char a : {'D', 'U', 'I'})
@@ -95,55 +151,8 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             if (trc == SQLITE_ROW) throw RuntimeError{qmError(8672)};
         }
         for (char action : actions) {
-            Compiled& c = plan(s, actionPart(action), f, [&](Compiled& x) {
-                translate::Translator tr(environment(f));
-                x.isDml = true;
-                translate::MergePlan p = tr.merge(s, prefix, capturing(action));
-                x.dml = std::move(action == 'D' ? p.remove : action == 'U' ? p.update : p.insert);
-                x.triggers = catalog_.triggersOf(table.name, action);
-            });
-            BusyGuard busy(c);
-            std::int64_t rows = 0;
             translate::Translator::MergeOutput out{actionName(action), {}, matchTable, {}};
-            for (std::size_t k = 0; k < m.clauses.size(); ++k)
-                if (m.clauses[k].action == action) out.clauses += (out.clauses.empty() ? "" : ", ") + std::to_string(k);
-            if (c.dml.capture) {
-                // each action has capture tables of its own: the triggers read them after all actions ran
-                const int level = f.nestLevel + 100 * (action == 'D' ? 1 : action == 'U' ? 2 : 3);
-                const int width = static_cast<int>(table.columns.size()) + 1;
-                out.tables.table = &table;
-                out.tables.inserted = captureTable('I', level, table);
-                out.tables.deleted = captureTable('D', level, table);
-                dirtyCaptures_.insert(out.tables.inserted);
-                dirtyCaptures_.insert(out.tables.deleted);
-                std::string placeholders;
-                for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
-                auto into = [&](const std::string& t) {
-                    return internal("INSERT INTO temp." + translate::quoteIdent(t) + " VALUES (" + placeholders + ")");
-                };
-                if (action == 'U') {
-                    std::int64_t old = 0;
-                    bind(c.capture, c.dml.captureOld, f);
-                    rc = stepInto(c.capture, into(out.tables.deleted), width, old);
-                    if (rc != SQLITE_DONE) sqliteFailure(rc, "MERGE", &table, &c, &f);
-                }
-                bind(c.stmt, c.dml.main, f);
-                rc = stepInto(c.stmt, into(action == 'D' ? out.tables.deleted : out.tables.inserted), width, rows);
-            } else {
-                bind(c.stmt, c.dml.main, f);
-                rc = sqlite3_step(c.stmt);
-                sqlite3_reset(c.stmt);
-                rows = sqlite3_changes64(db_);
-            }
-            if (action == 'U' && (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)) {
-                // keys are checked when the statement ends: the rows take their values in two steps
-                if (c.dml.capture) exec("DELETE FROM temp." + translate::quoteIdent(out.tables.inserted));
-                rows = stagedUpdate(c, table, f, c.dml.capture ? out.tables.inserted : std::string(), rc, {});
-            } else if (rc != SQLITE_DONE) {
-                sqliteFailure(rc, "MERGE", &table, &c, &f);
-            }
-            if (!c.dml.checkView.empty()) checkViewOption(c, out.tables.inserted);
-            n += rows;
+            n += runMergeAction(s, f, action, table, prefix, out);
             done.push_back(std::move(out));
         }
         rowcount_ = n;

@@ -1093,6 +1093,118 @@ void Engine::positionRow(const ast::Stmt& s, const catalog::Object& table, const
     cursorRowid_ = rowid;
 }
 
+// OPEN: the rows are read into the cursor when it opens (a STATIC cursor), with the rowid
+// of each table a positioned change may reach.
+void Engine::openCursor(Frame& f, Cursor& c) {
+    if (c.open) {
+        throw RuntimeError{qmError(16905)};
+    }
+    // the rows are read when the cursor opens (a STATIC cursor)
+    Compiled& q = compile(*c.declaration, 0, f, [&](Compiled& x) {
+        translate::Translator tr(environment(f));
+        x.query = c.declaration->readOnly ? tr.select(*c.declaration->select)
+                                          : tr.cursorSelect(*c.declaration->select);
+    });
+    BusyGuard busy(q);
+    bind(q.stmt, q.query, f);
+    c.rows.clear();
+    c.keys.clear();
+    c.deleted.clear();
+    c.columns = q.query.columns;
+    c.keyTables = q.query.keyTables;
+    int rc;
+    int n = static_cast<int>(q.query.columns.size());
+    const int k = static_cast<int>(c.keyTables.size());
+    // the rows are kept in memory: past a budget the cursor is refused as the server
+    // refuses a query without memory (701), before the process runs out of it
+    constexpr std::uint64_t kCursorBytes = 256ull << 20;
+    std::uint64_t bytes = 0;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(static_cast<std::size_t>(n));
+        bytes += sizeof(row) + static_cast<std::uint64_t>(n) * sizeof(Value);
+        for (int i = 0; i < n; ++i) {
+            row.push_back(types::columnValue(q.stmt, i));
+            bytes += row.back().bytes.capacity();
+        }
+        c.rows.push_back(std::move(row));
+        for (int i = n; i < n + k; ++i)
+            c.keys.push_back(sqlite3_column_type(q.stmt, i) == SQLITE_NULL ? Cursor::kNoRow
+                                                                          : sqlite3_column_int64(q.stmt, i));
+        bytes += static_cast<std::uint64_t>(k) * sizeof(std::int64_t);
+        if (bytes > kCursorBytes) {
+            sqlite3_reset(q.stmt);
+            c.rows.clear();
+            c.keys.clear();
+            c.rows.shrink_to_fit();
+            throw RuntimeError{qmError(701), true};
+        }
+    }
+    sqlite3_reset(q.stmt);
+    if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+    c.deleted.assign(c.rows.size(), false);
+    c.position = 0;
+    c.open = true;
+}
+
+// FETCH: moves the cursor and shows the row, or gives it to the INTO variables.
+void Engine::fetchCursor(const ast::Stmt& s, Frame& f, Cursor& c) {
+    // position: the current row + 1 (0 before the first row, size + 1 after the last)
+    const auto count = static_cast<std::int64_t>(c.rows.size());
+    const auto current = static_cast<std::int64_t>(c.position) - 1;
+    std::int64_t target = current + 1;
+    if (s.op != "next") {
+        if (!c.declaration->on) {
+            std::string kind = s.op;
+            for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            throw RuntimeError{qmError(16911, {kind})};
+        }
+        std::int64_t k = 0;
+        if (s.op == "absolute" || s.op == "relative") {
+            SqlType t;
+            Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
+            k = v.kind == ValueKind::Integer ? v.integer : v.kind == ValueKind::Real ? static_cast<std::int64_t>(v.real) : 0;
+        }
+        if (s.op == "prior") target = current - 1;
+        else if (s.op == "first") target = 0;
+        else if (s.op == "last") target = count - 1;
+        else if (s.op == "absolute") target = k > 0 ? k - 1 : k < 0 ? count + k : -1;
+        else target = current + k;
+    }
+    if (target < 0 || target >= count) {
+        c.position = target < 0 ? 0 : static_cast<std::size_t>(count) + 1;
+        fetchStatus_ = -1;
+        return;
+    }
+    c.position = static_cast<std::size_t>(target) + 1;
+    const auto& row = c.rows[static_cast<std::size_t>(target)];
+    if (c.deleted[static_cast<std::size_t>(target)]) {
+        // a row deleted through the cursor is missing
+        fetchStatus_ = -2;
+        return;
+    }
+    fetchStatus_ = 0;
+    if (s.sets.empty()) {
+        sink_->beginResultSet(c.columns);
+        struct Row final : RowView {
+            const std::vector<Value>* r;
+            int size() const override { return static_cast<int>(r->size()); }
+            ValueView cell(int i) const override { return (*r)[i].view(); }
+        } rv;
+        rv.r = &row;
+        sink_->row(rv);
+        sink_->endResultSet();
+        emitRowCount(1, f);
+        return;
+    }
+    if (s.sets.size() != row.size()) {
+        fetchStatus_ = -1;
+        throw RuntimeError{qmError(16924)};
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) assign(f, s.sets[i].variable, row[i], c.columns[i].type, s.line);
+    return;
+}
+
 Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
     auto missing = [&]() { return noCursor(s.name, s.line); };
     const std::string key = cursorKey(s.name, f);
@@ -1111,55 +1223,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
-        if (c.open) {
-            throw RuntimeError{qmError(16905)};
-        }
-        // the rows are read when the cursor opens (a STATIC cursor)
-        Compiled& q = compile(*c.declaration, 0, f, [&](Compiled& x) {
-            translate::Translator tr(environment(f));
-            x.query = c.declaration->readOnly ? tr.select(*c.declaration->select)
-                                              : tr.cursorSelect(*c.declaration->select);
-        });
-        BusyGuard busy(q);
-        bind(q.stmt, q.query, f);
-        c.rows.clear();
-        c.keys.clear();
-        c.deleted.clear();
-        c.columns = q.query.columns;
-        c.keyTables = q.query.keyTables;
-        int rc;
-        int n = static_cast<int>(q.query.columns.size());
-        const int k = static_cast<int>(c.keyTables.size());
-        // the rows are kept in memory: past a budget the cursor is refused as the server
-        // refuses a query without memory (701), before the process runs out of it
-        constexpr std::uint64_t kCursorBytes = 256ull << 20;
-        std::uint64_t bytes = 0;
-        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-            std::vector<Value> row;
-            row.reserve(static_cast<std::size_t>(n));
-            bytes += sizeof(row) + static_cast<std::uint64_t>(n) * sizeof(Value);
-            for (int i = 0; i < n; ++i) {
-                row.push_back(types::columnValue(q.stmt, i));
-                bytes += row.back().bytes.capacity();
-            }
-            c.rows.push_back(std::move(row));
-            for (int i = n; i < n + k; ++i)
-                c.keys.push_back(sqlite3_column_type(q.stmt, i) == SQLITE_NULL ? Cursor::kNoRow
-                                                                              : sqlite3_column_int64(q.stmt, i));
-            bytes += static_cast<std::uint64_t>(k) * sizeof(std::int64_t);
-            if (bytes > kCursorBytes) {
-                sqlite3_reset(q.stmt);
-                c.rows.clear();
-                c.keys.clear();
-                c.rows.shrink_to_fit();
-                throw RuntimeError{qmError(701), true};
-            }
-        }
-        sqlite3_reset(q.stmt);
-        if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
-        c.deleted.assign(c.rows.size(), false);
-        c.position = 0;
-        c.open = true;
+        openCursor(f, c);
         return Flow::Next;
     }
     case StmtKind::FetchCursor: {
@@ -1169,59 +1233,7 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         if (!c.open) {
             throw RuntimeError{qmError(16917)};
         }
-        // position: the current row + 1 (0 before the first row, size + 1 after the last)
-        const auto count = static_cast<std::int64_t>(c.rows.size());
-        const auto current = static_cast<std::int64_t>(c.position) - 1;
-        std::int64_t target = current + 1;
-        if (s.op != "next") {
-            if (!c.declaration->on) {
-                std::string kind = s.op;
-                for (char& ch : kind) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                throw RuntimeError{qmError(16911, {kind})};
-            }
-            std::int64_t k = 0;
-            if (s.op == "absolute" || s.op == "relative") {
-                SqlType t;
-                Value v = evaluate(s, 1, *s.expr, f, nullptr, &t);
-                k = v.kind == ValueKind::Integer ? v.integer : v.kind == ValueKind::Real ? static_cast<std::int64_t>(v.real) : 0;
-            }
-            if (s.op == "prior") target = current - 1;
-            else if (s.op == "first") target = 0;
-            else if (s.op == "last") target = count - 1;
-            else if (s.op == "absolute") target = k > 0 ? k - 1 : k < 0 ? count + k : -1;
-            else target = current + k;
-        }
-        if (target < 0 || target >= count) {
-            c.position = target < 0 ? 0 : static_cast<std::size_t>(count) + 1;
-            fetchStatus_ = -1;
-            return Flow::Next;
-        }
-        c.position = static_cast<std::size_t>(target) + 1;
-        const auto& row = c.rows[static_cast<std::size_t>(target)];
-        if (c.deleted[static_cast<std::size_t>(target)]) {
-            // a row deleted through the cursor is missing
-            fetchStatus_ = -2;
-            return Flow::Next;
-        }
-        fetchStatus_ = 0;
-        if (s.sets.empty()) {
-            sink_->beginResultSet(c.columns);
-            struct Row final : RowView {
-                const std::vector<Value>* r;
-                int size() const override { return static_cast<int>(r->size()); }
-                ValueView cell(int i) const override { return (*r)[i].view(); }
-            } rv;
-            rv.r = &row;
-            sink_->row(rv);
-            sink_->endResultSet();
-            emitRowCount(1, f);
-            return Flow::Next;
-        }
-        if (s.sets.size() != row.size()) {
-            fetchStatus_ = -1;
-            throw RuntimeError{qmError(16924)};
-        }
-        for (std::size_t i = 0; i < row.size(); ++i) assign(f, s.sets[i].variable, row[i], c.columns[i].type, s.line);
+        fetchCursor(s, f, c);
         return Flow::Next;
     }
     case StmtKind::CloseCursor: {

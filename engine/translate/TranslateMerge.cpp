@@ -174,13 +174,14 @@ Query Translator::mergeOutput(const ast::Stmt& s, const std::vector<MergeOutput>
     return q;
 }
 
-MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, bool capture) {
+namespace {
+
+// The target as a FROM item: a table, or a view's rows with the rowid of its one base
+// table as qm_rowid. shape gets the target's columns and the base table changed.
+std::string targetItem(Translator::Impl& impl, const ast::Stmt& s, MergeShape& shape) {
     const ast::MergeSpec& m = *s.merge;
-    MergePlan plan;
-    Impl impl(env_, plan.match.params);
-    MergeShape shape;
     const std::string& name = s.target.back();
-    catalog::Object* table = env_.catalog->find(name);
+    catalog::Object* table = impl.env.catalog->find(name);
     if (!table && !name.empty() && name[0] == '@') impl.error(1087, {name}, s.line);
     if (!table || (table->kind != catalog::ObjectKind::Table && table->kind != catalog::ObjectKind::View))
         impl.error(208, {name}, s.line);
@@ -201,19 +202,19 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
     } else {
         shape.target = impl.namedSource({table->name}, m.targetAlias, s.line, targetSql);
     }
-    plan.table = shape.table = table;
+    shape.table = table;
     if (m.targetAlias.empty()) shape.target.exposed = name;
-    const Source& target = shape.target;
-    for (std::size_t k = 0; k < m.clauses.size(); ++k) {
-        const MergeClause& c = m.clauses[k];
-        int i = static_cast<int>(k);
-        (c.action == 'U' ? shape.updates : c.action == 'D' ? shape.deletes : shape.inserts).push_back(i);
-        if (c.when == MergeClause::Matched) shape.matched.push_back(i);
-    }
+    return targetSql;
+}
 
-    // match: every pair of target and source row (and the unpaired ones the clauses
-    // need) with the first clause whose condition holds; pairs no clause takes are left out
-    // (and TOP keeps the first n pairs of the others)
+// The match table's INSERT (into plan.match): every pair of target and source row (and
+// the unpaired ones the clauses need) with the first clause whose condition holds; pairs
+// no clause takes are left out (and TOP keeps the first n pairs of the others). Returns
+// the match table's name.
+std::string matchPlan(Translator::Impl& impl, const ast::Stmt& s, MergeShape& shape, const std::string& targetSql,
+                      const std::string& matchPrefix, MergePlan& plan) {
+    const ast::MergeSpec& m = *s.merge;
+    const Source& target = shape.target;
     std::string with;
     if (!m.with.empty()) {
         // WITH ... MERGE: the common tables are in scope for the whole statement
@@ -270,135 +271,166 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
     }
     plan.match.sql = "INSERT INTO temp." + quoteIdent(matchTable) + " " + with + pairs;
 
-    const std::string matchFrom = "temp." + quoteIdent(matchTable);
+    return matchTable;
+}
+
+// The UPDATE of the WHEN MATCHED ... UPDATE clauses: each column the clauses set takes
+// its value by the clause its row's pair takes.
+void updatePlan(Environment& env, const ast::MergeSpec& m, const MergeShape& shape, const std::string& matchFrom,
+                const std::string& checkView, bool capture, DmlPlan& u) {
+    catalog::Object* table = shape.table;
     const std::string head = quoteIdent(table->name);
-    // through a view WITH CHECK OPTION the rows written are captured and checked
-    const std::string checkView = shape.view ? checkViewSql(env_, shape.view, table->name) : std::string();
     const bool captureWritten = capture || !checkView.empty();
-    if (!shape.updates.empty()) {
-        DmlPlan& u = plan.update;
         u.action = 'U';
-        u.table = table;
-        u.capture = captureWritten;
-        u.checkView = checkView;
-        Impl ui(env_, u.main.params);
-        const std::string ta = ui.newAlias(), ma = ui.newAlias();
-        // through a view its columns are read from its rows (tv), paired with the base rows
-        std::string tv, viewFrom;
-        if (shape.view) {
-            tv = ui.newAlias();
-            std::vector<SourceCol> cols;
-            std::string vsql;
-            ui.viewSql(*shape.view, vsql, cols, table->name);
-            viewFrom = ", (" + vsql + ") AS " + quoteIdent(tv);
-        }
-        Scope sc = actionScope(shape, shape.view ? tv : ta, ma);
-        // each column the clauses set: its value by the clause the row takes
-        std::map<int, std::string> cases;
-        for (int k : shape.updates) {
-            for (const auto& set : m.clauses[k].sets) {
-                int ci = targetColumn(ui, shape, set.column.back(), m.clauses[k].line);
-                const catalog::Column& col = table->columns[ci];
-                if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
-                std::string v = set.value->kind == ast::ExprKind::Default
-                                    ? defaultValueSql(env_, *table, col, m.clauses[k].line)
-                                    : ui.convertTo(ui.expr(*set.value, sc), col.type, ConversionContext::Column,
-                                                   set.value->line).sql;
-                cases[ci] += " WHEN " + std::to_string(k) + " THEN " + v;
-            }
-        }
-        std::string sets;
-        std::vector<std::string> finalSql(table->columns.size());
-        u.stageSet.assign(table->columns.size(), false);
-        for (std::size_t ci = 0; ci < table->columns.size(); ++ci) {
-            const std::string col = quoteIdent(ta) + "." + quoteIdent(table->columns[ci].name);
-            auto at = cases.find(static_cast<int>(ci));
-            if (at == cases.end()) {
-                finalSql[ci] = col;
-                continue;
-            }
-            finalSql[ci] = "CASE " + quoteIdent(ma) + ".qm_k" + at->second + " ELSE " + col + " END";
-            u.stageSet[ci] = true;
-            sets += (sets.empty() ? "" : ", ") + quoteIdent(table->columns[ci].name) + " = " + finalSql[ci];
-        }
-        std::string where = quoteIdent(ta) + ".rowid = " + quoteIdent(ma) + ".qm_t AND " + quoteIdent(ma) +
-                            ".qm_k IN (" + list(shape.updates) + ")";
-        if (shape.view) where += " AND " + quoteIdent(tv) + ".qm_rowid = " + quoteIdent(ta) + ".rowid";
-        const std::string uhead = head + " AS " + quoteIdent(ta);
-        const std::string from =
-            " FROM " + uhead + ", " + matchFrom + " AS " + quoteIdent(ma) + viewFrom + " WHERE " + where;
-        u.main.sql = "UPDATE " + uhead + " SET " + sets + " FROM " + matchFrom + " AS " + quoteIdent(ma) + viewFrom +
-                     " WHERE " + where;
-        // every row's final values, for keys unique only once all rows have them (see Engine::stagedUpdate)
-        std::string stage = "SELECT " + quoteIdent(ta) + ".rowid AS qm_r";
-        for (std::size_t ci = 0; ci < finalSql.size(); ++ci) stage += ", " + finalSql[ci] + " AS qm_v" + std::to_string(ci);
-        u.stage.sql = stage + from + " GROUP BY " + quoteIdent(ta) + ".rowid";
-        u.stage.params = u.main.params;
-        if (captureWritten) {
-            u.main.sql += returningList(*table);
-            std::string cap = "SELECT ";
-            for (const auto& c : table->columns) cap += quoteIdent(ta) + "." + quoteIdent(c.name) + ", ";
-            u.captureOld.sql = cap + quoteIdent(ta) + ".rowid" + from;
+    u.table = table;
+    u.capture = captureWritten;
+    u.checkView = checkView;
+    Translator::Impl ui(env, u.main.params);
+    const std::string ta = ui.newAlias(), ma = ui.newAlias();
+    // through a view its columns are read from its rows (tv), paired with the base rows
+    std::string tv, viewFrom;
+    if (shape.view) {
+        tv = ui.newAlias();
+        std::vector<SourceCol> cols;
+        std::string vsql;
+        ui.viewSql(*shape.view, vsql, cols, table->name);
+        viewFrom = ", (" + vsql + ") AS " + quoteIdent(tv);
+    }
+    Scope sc = actionScope(shape, shape.view ? tv : ta, ma);
+    // each column the clauses set: its value by the clause the row takes
+    std::map<int, std::string> cases;
+    for (int k : shape.updates) {
+        for (const auto& set : m.clauses[k].sets) {
+            int ci = targetColumn(ui, shape, set.column.back(), m.clauses[k].line);
+            const catalog::Column& col = table->columns[ci];
+            if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
+            std::string v = set.value->kind == ast::ExprKind::Default
+                                ? defaultValueSql(env, *table, col, m.clauses[k].line)
+                                : ui.convertTo(ui.expr(*set.value, sc), col.type, ConversionContext::Column,
+                                               set.value->line).sql;
+            cases[ci] += " WHEN " + std::to_string(k) + " THEN " + v;
         }
     }
+    std::string sets;
+    std::vector<std::string> finalSql(table->columns.size());
+    u.stageSet.assign(table->columns.size(), false);
+    for (std::size_t ci = 0; ci < table->columns.size(); ++ci) {
+        const std::string col = quoteIdent(ta) + "." + quoteIdent(table->columns[ci].name);
+        auto at = cases.find(static_cast<int>(ci));
+        if (at == cases.end()) {
+            finalSql[ci] = col;
+            continue;
+        }
+        finalSql[ci] = "CASE " + quoteIdent(ma) + ".qm_k" + at->second + " ELSE " + col + " END";
+        u.stageSet[ci] = true;
+        sets += (sets.empty() ? "" : ", ") + quoteIdent(table->columns[ci].name) + " = " + finalSql[ci];
+    }
+    std::string where = quoteIdent(ta) + ".rowid = " + quoteIdent(ma) + ".qm_t AND " + quoteIdent(ma) +
+                        ".qm_k IN (" + list(shape.updates) + ")";
+    if (shape.view) where += " AND " + quoteIdent(tv) + ".qm_rowid = " + quoteIdent(ta) + ".rowid";
+    const std::string uhead = head + " AS " + quoteIdent(ta);
+    const std::string from =
+        " FROM " + uhead + ", " + matchFrom + " AS " + quoteIdent(ma) + viewFrom + " WHERE " + where;
+    u.main.sql = "UPDATE " + uhead + " SET " + sets + " FROM " + matchFrom + " AS " + quoteIdent(ma) + viewFrom +
+                 " WHERE " + where;
+    // every row's final values, for keys unique only once all rows have them (see Engine::stagedUpdate)
+    std::string stage = "SELECT " + quoteIdent(ta) + ".rowid AS qm_r";
+    for (std::size_t ci = 0; ci < finalSql.size(); ++ci) stage += ", " + finalSql[ci] + " AS qm_v" + std::to_string(ci);
+    u.stage.sql = stage + from + " GROUP BY " + quoteIdent(ta) + ".rowid";
+    u.stage.params = u.main.params;
+    if (captureWritten) {
+        u.main.sql += returningList(*table);
+        std::string cap = "SELECT ";
+        for (const auto& c : table->columns) cap += quoteIdent(ta) + "." + quoteIdent(c.name) + ", ";
+        u.captureOld.sql = cap + quoteIdent(ta) + ".rowid" + from;
+    }
+}
+
+// The INSERT of the WHEN NOT MATCHED clause, from the pairs that take it.
+void insertPlan(Environment& env, const ast::MergeSpec& m, const MergeShape& shape, const std::string& matchFrom,
+                const std::string& checkView, bool capture, DmlPlan& ins) {
+    catalog::Object* table = shape.table;
+    const std::string head = quoteIdent(table->name);
+    const bool captureWritten = capture || !checkView.empty();
+    const MergeClause& c = m.clauses[shape.inserts.front()];
+        ins.action = 'I';
+    ins.table = table;
+    ins.capture = captureWritten;
+    ins.checkView = checkView;
+    Translator::Impl ii(env, ins.main.params);
+    const std::string ma = ii.newAlias();
+    Scope sc = actionScope(shape, {}, ma);
+    // the columns given, or every column but the identity
+    std::vector<int> given;
+    for (const auto& col : c.columns) {
+        int ci = targetColumn(ii, shape, col, c.line);
+        if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
+        given.push_back(ci);
+    }
+    if (c.columns.empty() && shape.view) {
+        for (const auto& vc : shape.view->columns) {
+            int ci = targetColumn(ii, shape, vc.name, c.line);
+            if (!table->columns[ci].identity) given.push_back(ci);
+        }
+    } else if (c.columns.empty()) {
+        for (std::size_t i = 0; i < table->columns.size(); ++i)
+            if (!table->columns[i].identity) given.push_back(static_cast<int>(i));
+    }
+    if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
+    bool explicitIdentity = env.identityInsert && env.identityInsert->count(lex::lower(table->name));
+    std::string cols, vals;
+    for (std::size_t i = 0; i < table->columns.size(); ++i) {
+        const catalog::Column& col = table->columns[i];
+        auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
+        std::string v;
+        if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
+        if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {
+            if (col.identity && explicitIdentity) ii.error(545, {table->name}, c.line);
+            v = defaultValueSql(env, *table, col, c.line);
+        } else {
+            const ast::Expr& e = *c.values[at - given.begin()];
+            v = ii.convertTo(ii.expr(e, sc), col.type, ConversionContext::Column, e.line).sql;
+        }
+        cols += (i ? ", " : "") + quoteIdent(col.name);
+        vals += (i ? ", " : "") + v;
+    }
+    ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
+                   quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front()) +
+                   " ORDER BY " + quoteIdent(ma) + ".rowid";
+    if (captureWritten) ins.main.sql += returningList(*table);
+}
+
+}  // namespace
+
+MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, bool capture) {
+    const ast::MergeSpec& m = *s.merge;
+    MergePlan plan;
+    Impl impl(env_, plan.match.params);
+    MergeShape shape;
+    const std::string targetSql = targetItem(impl, s, shape);
+    plan.table = shape.table;
+    for (std::size_t k = 0; k < m.clauses.size(); ++k) {
+        const MergeClause& c = m.clauses[k];
+        int i = static_cast<int>(k);
+        (c.action == 'U' ? shape.updates : c.action == 'D' ? shape.deletes : shape.inserts).push_back(i);
+        if (c.when == MergeClause::Matched) shape.matched.push_back(i);
+    }
+    const std::string matchTable = matchPlan(impl, s, shape, targetSql, matchPrefix, plan);
+    const std::string matchFrom = "temp." + quoteIdent(matchTable);
+    catalog::Object* table = shape.table;
+    // through a view WITH CHECK OPTION the rows written are captured and checked
+    const std::string checkView = shape.view ? checkViewSql(env_, shape.view, table->name) : std::string();
+    if (!shape.updates.empty()) updatePlan(env_, m, shape, matchFrom, checkView, capture, plan.update);
     if (!shape.deletes.empty()) {
         DmlPlan& d = plan.remove;
         d.action = 'D';
         d.table = table;
         d.capture = capture;
-        d.main.sql = "DELETE FROM " + head + " WHERE rowid IN (SELECT qm_t FROM " + matchFrom + " WHERE qm_k IN (" +
-                     list(shape.deletes) + "))";
+        d.main.sql = "DELETE FROM " + quoteIdent(table->name) + " WHERE rowid IN (SELECT qm_t FROM " + matchFrom +
+                     " WHERE qm_k IN (" + list(shape.deletes) + "))";
         if (capture) d.main.sql += returningList(*table);
     }
-    if (!shape.inserts.empty()) {
-        const MergeClause& c = m.clauses[shape.inserts.front()];
-        DmlPlan& ins = plan.insert;
-        ins.action = 'I';
-        ins.table = table;
-        ins.capture = captureWritten;
-        ins.checkView = checkView;
-        Impl ii(env_, ins.main.params);
-        const std::string ma = ii.newAlias();
-        Scope sc = actionScope(shape, {}, ma);
-        // the columns given, or every column but the identity
-        std::vector<int> given;
-        for (const auto& col : c.columns) {
-            int ci = targetColumn(ii, shape, col, c.line);
-            if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
-            given.push_back(ci);
-        }
-        if (c.columns.empty() && shape.view) {
-            for (const auto& vc : shape.view->columns) {
-                int ci = targetColumn(ii, shape, vc.name, c.line);
-                if (!table->columns[ci].identity) given.push_back(ci);
-            }
-        } else if (c.columns.empty()) {
-            for (std::size_t i = 0; i < table->columns.size(); ++i)
-                if (!table->columns[i].identity) given.push_back(static_cast<int>(i));
-        }
-        if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
-        bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table->name));
-        std::string cols, vals;
-        for (std::size_t i = 0; i < table->columns.size(); ++i) {
-            const catalog::Column& col = table->columns[i];
-            auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
-            std::string v;
-            if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
-            if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {
-                if (col.identity && explicitIdentity) ii.error(545, {table->name}, c.line);
-                v = defaultValueSql(env_, *table, col, c.line);
-            } else {
-                const ast::Expr& e = *c.values[at - given.begin()];
-                v = ii.convertTo(ii.expr(e, sc), col.type, ConversionContext::Column, e.line).sql;
-            }
-            cols += (i ? ", " : "") + quoteIdent(col.name);
-            vals += (i ? ", " : "") + v;
-        }
-        ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
-                       quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front()) +
-                       " ORDER BY " + quoteIdent(ma) + ".rowid";
-        if (captureWritten) ins.main.sql += returningList(*table);
-    }
+    if (!shape.inserts.empty()) insertPlan(env_, m, shape, matchFrom, checkView, capture, plan.insert);
     return plan;
 }
 
