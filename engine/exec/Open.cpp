@@ -173,9 +173,13 @@ void Engine::endTransaction(bool commit) {
     if (sqlite3_get_autocommit(db_)) return;
     if (commit) {
         sqlite3_stmt* st = internal("COMMIT");
+        commits_.beforeOwnCommit(db_);
         int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
         if (st) sqlite3_reset(st);
-        if (rc == SQLITE_DONE) return;
+        if (rc == SQLITE_DONE) {
+            commits_.afterOwnCommit(db_);
+            return;
+        }
         execOk("ROLLBACK");
         captureTables_.clear();
         sqliteFailure(rc, "", nullptr);
@@ -253,6 +257,10 @@ void Engine::savepoint(int depth) {
     if (sqlite3_get_autocommit(db_)) {
         beginImmediate();
         beganAt_ = depth;
+        // Inside a trigger the transaction may end and begin again around the statement
+        // (the trigger's rows outlive a rollback): there the statement keeps its savepoint.
+        beganBare_ = triggerStack_.empty();
+        if (beganBare_) return;
     }
     sqlite3_stmt* st = internal("SAVEPOINT qm_s" + std::to_string(depth));
     int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
@@ -263,6 +271,11 @@ void Engine::savepoint(int depth) {
 void Engine::releaseSavepoint(int depth) {
     if (sqlite3_get_autocommit(db_)) {  // a COMMIT or ROLLBACK inside ended the transaction
         if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
+    if (beganAt_ == depth && beganBare_) {
+        beganAt_ = 0;
+        if (trancount_ == 0) endTransaction(true);
         return;
     }
     sqlite3_stmt* st = internal("RELEASE qm_s" + std::to_string(depth));
@@ -287,6 +300,22 @@ void Engine::rollbackSavepoint(int depth) {
     catalogRecheck_ = true;  // a definition made inside (by a trigger) may be gone
     if (sqlite3_get_autocommit(db_)) {
         if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
+    if (beganAt_ == depth && beganBare_) {
+        beganAt_ = 0;
+        if (trancount_ == 0) {
+            endTransaction(false);
+            return;
+        }
+        // A BEGIN TRAN inside the statement keeps a transaction open; the statement's
+        // changes are all the transaction holds.
+        execOk("ROLLBACK");
+        try {
+            beginImmediate();
+        } catch (const RuntimeError&) {
+            trancount_ = 0;  // another connection took the file meanwhile: no transaction
+        }
         return;
     }
     std::string n = "qm_s" + std::to_string(depth);

@@ -118,9 +118,12 @@ struct SessionState {
     // the transaction. SQLite's transaction is open exactly while trancount_ > 0 or a
     // statement's savepoint began it: beganAt_ is that savepoint's depth (0: none). A
     // statement run outside a transaction begins one (BEGIN IMMEDIATE) and commits it
-    // at its end, unless a BEGIN TRAN inside it (a trigger's) keeps it open.
+    // at its end, unless a BEGIN TRAN inside it (a trigger's) keeps it open. Such a
+    // statement outside any trigger needs no SQLite savepoint (beganBare_): undoing it
+    // is undoing the transaction.
     int trancount_ = 0;
     int beganAt_ = 0;
+    bool beganBare_ = false;
     int savepointDepth_ = 0;
     bool tranEndedInTrigger_ = false;
 
