@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ private:
     std::vector<bool> columnsSet(const translate::TriggerTables& t);
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
+    std::optional<bool> plainComparison(const ast::Expr& e, const Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
     // statement handlers (dispatch)
     Flow runDeclare(const ast::Stmt& s, Frame& f);
