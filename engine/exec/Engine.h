@@ -153,7 +153,14 @@ private:
                    const std::string& del, Frame& f);
     void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del,
                       const ast::Stmt* firing = nullptr);
-    std::string captureTable(char kind, int level, const catalog::Object& table);
+    // The capture table of kind ('I' inserted, 'D' deleted) at level for table's rows:
+    // created when missing, emptied when it holds rows of an earlier statement.
+    CaptureSlot& captureSlot(char kind, int level, const catalog::Object& table);
+    std::string captureTable(char kind, int level, const catalog::Object& table) {
+        return captureSlot(kind, level, table).name;
+    }
+    // INSERT INTO the capture table VALUES (one ? for each of its width columns)
+    sqlite3_stmt* captureFill(CaptureSlot& slot, int width);
     void resolveView(catalog::Object& view);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 

@@ -69,6 +69,7 @@ void Engine::closeDatabase() {
     catalogRecheck_ = false;
     for (auto& [k, st] : internalStmts_) sqlite3_finalize(st);
     internalStmts_.clear();
+    captureSlots_.clear();
     captureTables_.clear();
     dirtyCaptures_.clear();
     if (db_) {
@@ -167,9 +168,14 @@ void Engine::beginImmediate() {
 
 void Engine::endTransaction(bool commit) {
     beganAt_ = 0;
-    // temporary tables made inside the transaction go with a rollback
-    dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
-    if (!commit) captureTables_.clear();
+    // Temporary tables made inside the transaction go with a rollback, which may also give
+    // the capture tables rows of earlier statements back: they are cleared before their
+    // next use. A commit leaves them as they are (a table with rows is marked when filled).
+    auto rolledBack = [this] {
+        dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+        captureTables_.clear();
+    };
+    if (!commit) rolledBack();
     if (sqlite3_get_autocommit(db_)) return;
     if (commit) {
         sqlite3_stmt* st = internal("COMMIT");
@@ -181,7 +187,7 @@ void Engine::endTransaction(bool commit) {
             return;
         }
         execOk("ROLLBACK");
-        captureTables_.clear();
+        rolledBack();
         sqliteFailure(rc, "", nullptr);
     }
     if (!triggerStack_.empty()) {

@@ -161,34 +161,49 @@ void Engine::warnIfNullsEliminated(const ast::Stmt& s, const Frame& f) {
     report(makeError(8153), s, f);
 }
 
-std::string Engine::captureTable(char kind, int level, const catalog::Object& table) {
-    // The columns are part of the name: after ALTER TABLE the rows go to a table of the new shape.
+SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catalog::Object& table) {
+    CaptureSlot& slot = captureSlots_[{table.id, level, kind}];
     auto& shape = captureShapes_[table.id];
-    if (shape.version != catalog_.version() || shape.columns.empty()) {
-        shape.columns.clear();
-        for (const auto& c : table.columns)
-            shape.columns += translate::quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type) + ", ";
-        shape.suffix = std::to_string(std::hash<std::string>{}(shape.columns) % 1000000007);
-        shape.version = catalog_.version();
+    if (slot.version != catalog_.version() || slot.name.empty()) {
+        // The columns are part of the name: after ALTER TABLE the rows go to a table of the new shape.
+        if (shape.version != catalog_.version() || shape.columns.empty()) {
+            shape.columns.clear();
+            for (const auto& c : table.columns)
+                shape.columns += translate::quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type) + ", ";
+            shape.suffix = std::to_string(std::hash<std::string>{}(shape.columns) % 1000000007);
+            shape.version = catalog_.version();
+        }
+        slot = CaptureSlot{};
+        slot.name = std::string(kind == 'I' ? "qm_ins_" : "qm_del_") + std::to_string(level) + "_" +
+                    std::to_string(table.id) + "_" + shape.suffix;
+        slot.version = catalog_.version();
     }
-    const std::string& columns = shape.columns;
-    std::string name = std::string(kind == 'I' ? "qm_ins_" : "qm_del_") + std::to_string(level) + "_" +
-                       std::to_string(table.id) + "_" + shape.suffix;
+    const std::string& name = slot.name;
     if (!captureTables_.count(name)) {
-        std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(name) + " (" + columns;
+        std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(name) + " (" + shape.columns;
         sql += "qm_rowid INTEGER)";
         exec(sql);
         captureTables_.insert(name);
     }
-    if (dirtyCaptures_.count(name)) {
-        sqlite3_stmt* clear = internal("DELETE FROM temp." + translate::quoteIdent(name));
-        if (clear) {
-            sqlite3_step(clear);
-            sqlite3_reset(clear);
+    auto dirty = dirtyCaptures_.find(name);
+    if (dirty != dirtyCaptures_.end()) {
+        if (!slot.clear) slot.clear = internal("DELETE FROM temp." + translate::quoteIdent(name));
+        if (slot.clear) {
+            sqlite3_step(slot.clear);
+            sqlite3_reset(slot.clear);
         }
-        dirtyCaptures_.erase(name);
+        dirtyCaptures_.erase(dirty);
     }
-    return name;
+    return slot;
+}
+
+sqlite3_stmt* Engine::captureFill(CaptureSlot& slot, int width) {
+    if (!slot.fill) {
+        std::string placeholders;
+        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+        slot.fill = internal("INSERT INTO temp." + translate::quoteIdent(slot.name) + " VALUES (" + placeholders + ")");
+    }
+    return slot.fill;
 }
 
 static void copyRow(sqlite3_stmt* from, sqlite3_stmt* to, int n) {
@@ -463,12 +478,13 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         int rc;
         if (c.dml.capture) {
             const int width = static_cast<int>(table.columns.size()) + 1;
-            ins = captureTable('I', f.nestLevel, table);
-            del = captureTable('D', f.nestLevel, table);
-            std::string placeholders;
-            for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
-            sqlite3_stmt* toIns = internal("INSERT INTO temp." + translate::quoteIdent(ins) + " VALUES (" + placeholders + ")");
-            sqlite3_stmt* toDel = internal("INSERT INTO temp." + translate::quoteIdent(del) + " VALUES (" + placeholders + ")");
+            CaptureSlot& insSlot = captureSlot('I', f.nestLevel, table);
+            CaptureSlot& delSlot = captureSlot('D', f.nestLevel, table);
+            ins = insSlot.name;
+            del = delSlot.name;
+            // only the tables the statement fills need their statement
+            sqlite3_stmt* toIns = c.dml.action == 'D' ? nullptr : captureFill(insSlot, width);
+            sqlite3_stmt* toDel = c.dml.action == 'I' ? nullptr : captureFill(delSlot, width);
             if (c.dml.action == 'U') {
                 bind(c.capture, c.dml.captureOld, f);
                 while ((rc = sqlite3_step(c.capture)) == SQLITE_ROW) copyRow(c.capture, toDel, width);

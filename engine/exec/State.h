@@ -16,8 +16,10 @@
 #include "engine/translate/Translator.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -141,6 +143,15 @@ struct SessionState {
         std::string columns, suffix;
     };
     std::unordered_map<std::int64_t, CaptureShape> captureShapes_;  // table id -> its capture columns
+    // a capture table by (table id, level, 'I' or 'D'): its name at the catalog version it was
+    // named at, and the kept statements that clear and fill it (owned by internalStmts_)
+    struct CaptureSlot {
+        std::uint64_t version = 0;
+        std::string name;
+        sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* fill = nullptr;
+    };
+    std::map<std::tuple<std::int64_t, int, char>, CaptureSlot> captureSlots_;
     std::set<std::string> dirtyCaptures_;  // capture tables holding rows of an earlier statement
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;

@@ -86,6 +86,24 @@ TEST_F(Triggers, StatementLevelFiring) {
     });
 }
 
+// inserted and deleted hold the rows of the firing statement only, whatever ran before it
+// (committed, rolled back, or a statement of another kind).
+TEST_F(Conformance, TriggerTablesHoldOnlyTheirStatementsRows) {
+    setup({"create table ct (v int)", "create table ctl (ins int, del int)",
+           "create trigger c_all on ct after insert, update, delete as set nocount on; "
+           "insert ctl select (select count(*) from inserted), (select count(*) from deleted)"});
+    check({
+        {"insert ct values (1), (2)", "{1} (2)"},
+        {"update ct set v = v + 1", "{1} (2)"},
+        {"insert ct values (3)", "{1} (1)"},
+        {"delete ct where v = 3", "{1} (2)"},
+        {"begin tran; update ct set v = 10; rollback", "{1} (1)"},
+        {"delete ct where v = 99", "{1} (0)"},
+        {"begin tran; insert ct values (4); commit; update ct set v = 5 where v = 4", "{1} (1) {1} (1)"},
+        {"select ins, del from ctl", "[2,0;2,2;1,0;0,2;0,0;1,0;1,1] (7)"},
+    });
+}
+
 TEST_F(Triggers, NestingRecursionAndRollback) {
     setup({"drop trigger t_upd", "create table chain (n int)",
            "create trigger audit_ins on audit after insert as insert chain select n from inserted",
