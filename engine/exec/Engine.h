@@ -161,6 +161,8 @@ private:
     }
     // INSERT INTO the capture table VALUES (one ? for each of its width columns)
     sqlite3_stmt* captureFill(CaptureSlot& slot, int width);
+    // INSERT INTO the capture table the row of table inserted last, with its rowid
+    sqlite3_stmt* captureLastRow(CaptureSlot& slot, const catalog::Object& table);
     void resolveView(catalog::Object& view);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 

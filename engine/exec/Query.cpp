@@ -206,6 +206,16 @@ sqlite3_stmt* Engine::captureFill(CaptureSlot& slot, int width) {
     return slot.fill;
 }
 
+sqlite3_stmt* Engine::captureLastRow(CaptureSlot& slot, const catalog::Object& table) {
+    if (!slot.fillLast) {
+        std::string sql = "INSERT INTO temp." + translate::quoteIdent(slot.name) + " SELECT ";
+        for (const auto& c : table.columns) sql += translate::quoteIdent(c.name) + ", ";
+        sql += "rowid FROM " + translate::quoteIdent(table.name) + " WHERE rowid = last_insert_rowid()";
+        slot.fillLast = internal(sql);
+    }
+    return slot.fillLast;
+}
+
 static void copyRow(sqlite3_stmt* from, sqlite3_stmt* to, int n) {
     for (int i = 0; i < n; ++i) sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
     sqlite3_step(to);
@@ -483,7 +493,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             ins = insSlot.name;
             del = delSlot.name;
             // only the tables the statement fills need their statement
-            sqlite3_stmt* toIns = c.dml.action == 'D' ? nullptr : captureFill(insSlot, width);
+            sqlite3_stmt* toIns = c.dml.action == 'D' || c.dml.oneRow ? nullptr : captureFill(insSlot, width);
             sqlite3_stmt* toDel = c.dml.action == 'I' ? nullptr : captureFill(delSlot, width);
             if (c.dml.action == 'U') {
                 bind(c.capture, c.dml.captureOld, f);
@@ -495,11 +505,23 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             sqlite3_stmt* target = c.dml.action == 'D' ? toDel : toIns;
             dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
             if (c.dml.action == 'U') dirtyCaptures_.insert(del);
-            while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
-                copyRow(c.stmt, target, width);
-                ++n;
+            if (c.dml.oneRow) {
+                // one row, read back by its rowid: cheaper than RETURNING
+                rc = sqlite3_step(c.stmt);
+                sqlite3_reset(c.stmt);
+                if (rc == SQLITE_DONE) {
+                    n = sqlite3_changes64(db_);
+                    sqlite3_stmt* last = captureLastRow(insSlot, table);
+                    rc = last ? sqlite3_step(last) : SQLITE_ERROR;
+                    if (last) sqlite3_reset(last);
+                }
+            } else {
+                while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+                    copyRow(c.stmt, target, width);
+                    ++n;
+                }
+                sqlite3_reset(c.stmt);
             }
-            sqlite3_reset(c.stmt);
             if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) {
                 // the rows copied before SQLite stopped are not the statement's
                 exec("DELETE FROM temp." + translate::quoteIdent(ins));

@@ -150,6 +150,7 @@ struct SessionState {
         std::string name;
         sqlite3_stmt* clear = nullptr;
         sqlite3_stmt* fill = nullptr;
+        sqlite3_stmt* fillLast = nullptr;  // the row of the table inserted last (last_insert_rowid())
     };
     std::map<std::tuple<std::int64_t, int, char>, CaptureSlot> captureSlots_;
     std::set<std::string> dirtyCaptures_;  // capture tables holding rows of an earlier statement

@@ -104,6 +104,20 @@ TEST_F(Conformance, TriggerTablesHoldOnlyTheirStatementsRows) {
     });
 }
 
+// inserted holds the row as stored: identity and defaults filled in, through a view too.
+TEST_F(Conformance, InsertedHoldsTheStoredRow) {
+    setup({"create table li (id int identity(10, 5) primary key, v varchar(5) default 'dv', n int null)",
+           "create table lil (id int, v varchar(5), n int)", "create view liv as select id, v, n from li",
+           "create trigger li_i on li after insert as insert lil select id, v, n from inserted"});
+    check({
+        {"insert li (n) values (1)", "(1) (1)"},
+        {"insert li default values", "(1) (1)"},
+        {"insert liv (v, n) values ('w', 3)", "(1) (1)"},
+        {"insert li (v, n) values ('x', 4), ('y', 5)", "(2) (2)"},
+        {"select id, v, n from lil", "[10,dv,1;15,dv,NULL;20,w,3;25,x,4;30,y,5] (5)"},
+    });
+}
+
 TEST_F(Triggers, NestingRecursionAndRollback) {
     setup({"drop trigger t_upd", "create table chain (n int)",
            "create trigger audit_ins on audit after insert as insert chain select n from inserted",
