@@ -154,14 +154,16 @@ private:
     void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del,
                       const ast::Stmt* firing = nullptr);
     // The capture table of kind ('I' inserted, 'D' deleted) at level for table's rows:
-    // created when missing, emptied when it holds rows of an earlier statement.
-    CaptureSlot& captureSlot(char kind, int level, const catalog::Object& table);
+    // created when missing, emptied when it holds rows of an earlier statement (unless
+    // replacingRowOne: the caller puts its one row at rowid 1 in place of the one there).
+    CaptureSlot& captureSlot(char kind, int level, const catalog::Object& table, bool replacingRowOne = false);
     std::string captureTable(char kind, int level, const catalog::Object& table) {
         return captureSlot(kind, level, table).name;
     }
     // INSERT INTO the capture table VALUES (one ? for each of its width columns)
     sqlite3_stmt* captureFill(CaptureSlot& slot, int width);
-    // INSERT INTO the capture table the row of table inserted last, with its rowid
+    // Puts the row of table inserted last, with its rowid, at rowid 1 of the capture table
+    // (replacing the row there)
     sqlite3_stmt* captureLastRow(CaptureSlot& slot, const catalog::Object& table);
     void resolveView(catalog::Object& view);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);

@@ -72,6 +72,7 @@ void Engine::closeDatabase() {
     captureSlots_.clear();
     captureTables_.clear();
     dirtyCaptures_.clear();
+    singleRowCaptures_.clear();
     if (db_) {
         std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
@@ -173,6 +174,8 @@ void Engine::endTransaction(bool commit) {
     // next use. A commit leaves them as they are (a table with rows is marked when filled).
     auto rolledBack = [this] {
         dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+        dirtyCaptures_.insert(singleRowCaptures_.begin(), singleRowCaptures_.end());
+        singleRowCaptures_.clear();
         captureTables_.clear();
     };
     if (!commit) rolledBack();
@@ -307,6 +310,8 @@ void Engine::rollbackSavepoint(int depth) {
     // Temporary tables made inside the savepoint go with it.
     // (they may keep rows of earlier statements: clear them before next use)
     dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+    dirtyCaptures_.insert(singleRowCaptures_.begin(), singleRowCaptures_.end());
+    singleRowCaptures_.clear();
     captureTables_.clear();
     catalogRecheck_ = true;  // a definition made inside (by a trigger) may be gone
     if (sqlite3_get_autocommit(db_)) {

@@ -161,7 +161,8 @@ void Engine::warnIfNullsEliminated(const ast::Stmt& s, const Frame& f) {
     report(makeError(8153), s, f);
 }
 
-SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catalog::Object& table) {
+SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catalog::Object& table,
+                                               bool replacingRowOne) {
     CaptureSlot& slot = captureSlots_[{table.id, level, kind}];
     auto& shape = captureShapes_[table.id];
     if (slot.version != catalog_.version() || slot.name.empty()) {
@@ -186,13 +187,16 @@ SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catal
         captureTables_.insert(name);
     }
     auto dirty = dirtyCaptures_.find(name);
-    if (dirty != dirtyCaptures_.end()) {
+    auto single = singleRowCaptures_.find(name);
+    const bool replaceable = dirty == dirtyCaptures_.end() && single != singleRowCaptures_.end() && replacingRowOne;
+    if ((dirty != dirtyCaptures_.end() || single != singleRowCaptures_.end()) && !replaceable) {
         if (!slot.clear) slot.clear = internal("DELETE FROM temp." + translate::quoteIdent(name));
         if (slot.clear) {
             sqlite3_step(slot.clear);
             sqlite3_reset(slot.clear);
         }
-        dirtyCaptures_.erase(dirty);
+        if (dirty != dirtyCaptures_.end()) dirtyCaptures_.erase(dirty);
+        if (single != singleRowCaptures_.end()) singleRowCaptures_.erase(single);
     }
     return slot;
 }
@@ -208,9 +212,11 @@ sqlite3_stmt* Engine::captureFill(CaptureSlot& slot, int width) {
 
 sqlite3_stmt* Engine::captureLastRow(CaptureSlot& slot, const catalog::Object& table) {
     if (!slot.fillLast) {
-        std::string sql = "INSERT INTO temp." + translate::quoteIdent(slot.name) + " SELECT ";
-        for (const auto& c : table.columns) sql += translate::quoteIdent(c.name) + ", ";
-        sql += "rowid FROM " + translate::quoteIdent(table.name) + " WHERE rowid = last_insert_rowid()";
+        std::string columns;
+        for (const auto& c : table.columns) columns += translate::quoteIdent(c.name) + ", ";
+        std::string sql = "INSERT OR REPLACE INTO temp." + translate::quoteIdent(slot.name) + " (rowid, " + columns +
+                          "qm_rowid) SELECT 1, " + columns + "rowid FROM " + translate::quoteIdent(table.name) +
+                          " WHERE rowid = last_insert_rowid()";
         slot.fillLast = internal(sql);
     }
     return slot.fillLast;
@@ -488,7 +494,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         int rc;
         if (c.dml.capture) {
             const int width = static_cast<int>(table.columns.size()) + 1;
-            CaptureSlot& insSlot = captureSlot('I', f.nestLevel, table);
+            CaptureSlot& insSlot = captureSlot('I', f.nestLevel, table, c.dml.oneRow);
             CaptureSlot& delSlot = captureSlot('D', f.nestLevel, table);
             ins = insSlot.name;
             del = delSlot.name;
@@ -503,10 +509,10 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             }
             bind(c.stmt, c.dml.main, f);
             sqlite3_stmt* target = c.dml.action == 'D' ? toDel : toIns;
-            dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
+            if (!c.dml.oneRow) dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
             if (c.dml.action == 'U') dirtyCaptures_.insert(del);
             if (c.dml.oneRow) {
-                // one row, read back by its rowid: cheaper than RETURNING
+                // one row, read back by its rowid (cheaper than RETURNING) into rowid 1
                 rc = sqlite3_step(c.stmt);
                 sqlite3_reset(c.stmt);
                 if (rc == SQLITE_DONE) {
@@ -515,6 +521,8 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                     rc = last ? sqlite3_step(last) : SQLITE_ERROR;
                     if (last) sqlite3_reset(last);
                 }
+                if (rc == SQLITE_DONE) singleRowCaptures_.insert(ins);
+                else dirtyCaptures_.insert(ins);
             } else {
                 while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
                     copyRow(c.stmt, target, width);

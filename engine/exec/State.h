@@ -154,6 +154,9 @@ struct SessionState {
     };
     std::map<std::tuple<std::int64_t, int, char>, CaptureSlot> captureSlots_;
     std::set<std::string> dirtyCaptures_;  // capture tables holding rows of an earlier statement
+    // capture tables whose only row (rowid 1) a one-row INSERT put there: the next one-row
+    // INSERT replaces it instead of clearing the table first (a dirty mark takes precedence)
+    std::set<std::string> singleRowCaptures_;
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     int insertExecCounter_ = 0;

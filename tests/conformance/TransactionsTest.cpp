@@ -89,9 +89,10 @@ TEST_F(Triggers, StatementLevelFiring) {
 // inserted and deleted hold the rows of the firing statement only, whatever ran before it
 // (committed, rolled back, or a statement of another kind).
 TEST_F(Conformance, TriggerTablesHoldOnlyTheirStatementsRows) {
-    setup({"create table ct (v int)", "create table ctl (ins int, del int)",
+    setup({"create table ct (v int)", "create table ctl (ins int, del int, s int)",
            "create trigger c_all on ct after insert, update, delete as set nocount on; "
-           "insert ctl select (select count(*) from inserted), (select count(*) from deleted)"});
+           "insert ctl select (select count(*) from inserted), (select count(*) from deleted), "
+           "(select sum(v) from inserted)"});
     check({
         {"insert ct values (1), (2)", "{1} (2)"},
         {"update ct set v = v + 1", "{1} (2)"},
@@ -100,11 +101,14 @@ TEST_F(Conformance, TriggerTablesHoldOnlyTheirStatementsRows) {
         {"begin tran; update ct set v = 10; rollback", "{1} (1)"},
         {"delete ct where v = 99", "{1} (0)"},
         {"begin tran; insert ct values (4); commit; update ct set v = 5 where v = 4", "{1} (1) {1} (1)"},
-        {"select ins, del from ctl", "[2,0;2,2;1,0;0,2;0,0;1,0;1,1] (7)"},
+        {"insert ct values (6); insert ct values (7)", "{1} (1) {1} (1)"},
+        {"insert ct values (8), (9); insert ct values (10)", "{1} (2) {1} (1)"},
+        {"begin tran; insert ct values (11); rollback; insert ct values (12)", "{1} (1) {1} (1)"},
+        {"select ins, del, s from ctl",
+         "[2,0,3;2,2,5;1,0,3;0,2,NULL;0,0,NULL;1,0,4;1,1,5;1,0,6;1,0,7;2,0,17;1,0,10;1,0,12] (12)"},
     });
 }
 
-// inserted holds the row as stored: identity and defaults filled in, through a view too.
 TEST_F(Conformance, InsertedHoldsTheStoredRow) {
     setup({"create table li (id int identity(10, 5) primary key, v varchar(5) default 'dv', n int null)",
            "create table lil (id int, v varchar(5), n int)", "create view liv as select id, v, n from li",
