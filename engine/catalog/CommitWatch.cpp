@@ -8,6 +8,10 @@ namespace {
 
 // The WAL index is mapped in pages of this size (fixed by the file format).
 constexpr int kWalIndexPage = 32768;
+// The header is 12 words, kept twice; its third word counts the commits (every
+// commit adds one, a restart of the log keeps it).
+constexpr std::size_t kHeaderWords = 12;
+constexpr std::size_t kChangeCounter = 2;
 
 bool inWalMode(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -39,6 +43,23 @@ bool CommitWatch::readHeader(sqlite3* db, Header& out) {
 bool CommitWatch::maybeChanged(sqlite3* db) {
     haveRead_ = readHeader(db, read_);
     return !haveRead_ || !haveSeen_ || read_ != seen_;
+}
+
+void CommitWatch::beforeOwnCommit(sqlite3* db) {
+    // only a write transaction keeps the others from committing until this one is done
+    ownCommitOnly_ = haveSeen_ && sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE && readHeader(db, beforeCommit_) &&
+                     beforeCommit_ == seen_;
+}
+
+void CommitWatch::afterOwnCommit(sqlite3* db) {
+    if (!ownCommitOnly_) return;
+    ownCommitOnly_ = false;
+    Header after{};
+    if (!readHeader(db, after)) return;
+    for (std::size_t i = 0; i < kHeaderWords; ++i)
+        if (after[i] != after[i + kHeaderWords]) return;  // being written: look the slow way
+    if (after[kChangeCounter] != beforeCommit_[kChangeCounter] + 1) return;  // someone committed too
+    seen_ = after;
 }
 
 void CommitWatch::markSeen() {

@@ -20,14 +20,22 @@ public:
     bool maybeChanged(sqlite3* db);
     // The header read by the last maybeChanged() is the state the caller has now caught up with.
     void markSeen();
+    // This connection commits: called just before its COMMIT, while it holds the write
+    // lock (no other connection can commit until it is done), and just after.
+    // When the header was still the one seen and the commit is the only one since
+    // (the header's change counter moved by exactly one), the new header is taken as
+    // seen: this connection's own commit tells it nothing it does not know.
+    void beforeOwnCommit(sqlite3* db);
+    void afterOwnCommit(sqlite3* db);
     // Another file, or none.
     void reset() { *this = CommitWatch(); }
 
 private:
     // both copies of the header (SQLite writes the second, then the first)
     using Header = std::array<std::uint32_t, 24>;
-    Header seen_{}, read_{};
+    Header seen_{}, read_{}, beforeCommit_{};
     bool haveSeen_ = false, haveRead_ = false;
+    bool ownCommitOnly_ = false;  // the header before the commit was the one seen
     enum class Mode { Unknown, Wal, Other } mode_ = Mode::Unknown;
     bool readHeader(sqlite3* db, Header& out);
 };

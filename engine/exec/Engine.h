@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ private:
     std::vector<bool> columnsSet(const translate::TriggerTables& t);
     Value evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f, const SqlType* target, SqlType* type);
     bool evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f);
+    std::optional<bool> plainComparison(const ast::Expr& e, const Frame& f);
     void assign(Frame& f, const std::string& name, const Value& v, const SqlType& from, int line);
     // statement handlers (dispatch)
     Flow runDeclare(const ast::Stmt& s, Frame& f);
@@ -161,7 +163,18 @@ private:
                    const std::string& del, Frame& f);
     void fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins, const std::string& del,
                       const ast::Stmt* firing = nullptr);
-    std::string captureTable(char kind, int level, const catalog::Object& table);
+    // The capture table of kind ('I' inserted, 'D' deleted) at level for table's rows:
+    // created when missing, emptied when it holds rows of an earlier statement (unless
+    // replacingRowOne: the caller puts its one row at rowid 1 in place of the one there).
+    CaptureSlot& captureSlot(char kind, int level, const catalog::Object& table, bool replacingRowOne = false);
+    std::string captureTable(char kind, int level, const catalog::Object& table) {
+        return captureSlot(kind, level, table).name;
+    }
+    // INSERT INTO the capture table VALUES (one ? for each of its width columns)
+    sqlite3_stmt* captureFill(CaptureSlot& slot, int width);
+    // Puts the row of table inserted last, with its rowid, at rowid 1 of the capture table
+    // (replacing the row there)
+    sqlite3_stmt* captureLastRow(CaptureSlot& slot, const catalog::Object& table);
     void resolveView(catalog::Object& view);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 

@@ -69,8 +69,10 @@ void Engine::closeDatabase() {
     catalogRecheck_ = false;
     for (auto& [k, st] : internalStmts_) sqlite3_finalize(st);
     internalStmts_.clear();
+    captureSlots_.clear();
     captureTables_.clear();
     dirtyCaptures_.clear();
+    singleRowCaptures_.clear();
     if (db_) {
         std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
@@ -167,17 +169,28 @@ void Engine::beginImmediate() {
 
 void Engine::endTransaction(bool commit) {
     beganAt_ = 0;
-    // temporary tables made inside the transaction go with a rollback
-    dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
-    if (!commit) captureTables_.clear();
+    // Temporary tables made inside the transaction go with a rollback, which may also give
+    // the capture tables rows of earlier statements back: they are cleared before their
+    // next use. A commit leaves them as they are (a table with rows is marked when filled).
+    auto rolledBack = [this] {
+        dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+        dirtyCaptures_.insert(singleRowCaptures_.begin(), singleRowCaptures_.end());
+        singleRowCaptures_.clear();
+        captureTables_.clear();
+    };
+    if (!commit) rolledBack();
     if (sqlite3_get_autocommit(db_)) return;
     if (commit) {
         sqlite3_stmt* st = internal("COMMIT");
+        commits_.beforeOwnCommit(db_);
         int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
         if (st) sqlite3_reset(st);
-        if (rc == SQLITE_DONE) return;
+        if (rc == SQLITE_DONE) {
+            commits_.afterOwnCommit(db_);
+            return;
+        }
         execOk("ROLLBACK");
-        captureTables_.clear();
+        rolledBack();
         sqliteFailure(rc, "", nullptr);
     }
     if (!triggerStack_.empty()) {
@@ -253,6 +266,10 @@ void Engine::savepoint(int depth) {
     if (sqlite3_get_autocommit(db_)) {
         beginImmediate();
         beganAt_ = depth;
+        // Inside a trigger the transaction may end and begin again around the statement
+        // (the trigger's rows outlive a rollback): there the statement keeps its savepoint.
+        beganBare_ = triggerStack_.empty();
+        if (beganBare_) return;
     }
     sqlite3_stmt* st = internal("SAVEPOINT qm_s" + std::to_string(depth));
     int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
@@ -263,6 +280,11 @@ void Engine::savepoint(int depth) {
 void Engine::releaseSavepoint(int depth) {
     if (sqlite3_get_autocommit(db_)) {  // a COMMIT or ROLLBACK inside ended the transaction
         if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
+    if (beganAt_ == depth && beganBare_) {
+        beganAt_ = 0;
+        if (trancount_ == 0) endTransaction(true);
         return;
     }
     sqlite3_stmt* st = internal("RELEASE qm_s" + std::to_string(depth));
@@ -288,10 +310,28 @@ void Engine::rollbackSavepoint(int depth) {
     // Temporary tables made inside the savepoint go with it.
     // (they may keep rows of earlier statements: clear them before next use)
     dirtyCaptures_.insert(captureTables_.begin(), captureTables_.end());
+    dirtyCaptures_.insert(singleRowCaptures_.begin(), singleRowCaptures_.end());
+    singleRowCaptures_.clear();
     captureTables_.clear();
     catalogRecheck_ = true;  // a definition made inside (by a trigger) may be gone
     if (sqlite3_get_autocommit(db_)) {
         if (beganAt_ >= depth) beganAt_ = 0;
+        return;
+    }
+    if (beganAt_ == depth && beganBare_) {
+        beganAt_ = 0;
+        if (trancount_ == 0) {
+            endTransaction(false);
+            return;
+        }
+        // A BEGIN TRAN inside the statement keeps a transaction open; the statement's
+        // changes are all the transaction holds.
+        execOk("ROLLBACK");
+        try {
+            beginImmediate();
+        } catch (const RuntimeError&) {
+            trancount_ = 0;  // another connection took the file meanwhile: no transaction
+        }
         return;
     }
     std::string n = "qm_s" + std::to_string(depth);

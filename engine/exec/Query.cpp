@@ -161,34 +161,65 @@ void Engine::warnIfNullsEliminated(const ast::Stmt& s, const Frame& f) {
     report(makeError(8153), s, f);
 }
 
-std::string Engine::captureTable(char kind, int level, const catalog::Object& table) {
-    // The columns are part of the name: after ALTER TABLE the rows go to a table of the new shape.
+SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catalog::Object& table,
+                                               bool replacingRowOne) {
+    CaptureSlot& slot = captureSlots_[{table.id, level, kind}];
     auto& shape = captureShapes_[table.id];
-    if (shape.version != catalog_.version() || shape.columns.empty()) {
-        shape.columns.clear();
-        for (const auto& c : table.columns)
-            shape.columns += translate::quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type) + ", ";
-        shape.suffix = std::to_string(std::hash<std::string>{}(shape.columns) % 1000000007);
-        shape.version = catalog_.version();
+    if (slot.version != catalog_.version() || slot.name.empty()) {
+        // The columns are part of the name: after ALTER TABLE the rows go to a table of the new shape.
+        if (shape.version != catalog_.version() || shape.columns.empty()) {
+            shape.columns.clear();
+            for (const auto& c : table.columns)
+                shape.columns += translate::quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type) + ", ";
+            shape.suffix = std::to_string(std::hash<std::string>{}(shape.columns) % 1000000007);
+            shape.version = catalog_.version();
+        }
+        slot = CaptureSlot{};
+        slot.name = std::string(kind == 'I' ? "qm_ins_" : "qm_del_") + std::to_string(level) + "_" +
+                    std::to_string(table.id) + "_" + shape.suffix;
+        slot.version = catalog_.version();
     }
-    const std::string& columns = shape.columns;
-    std::string name = std::string(kind == 'I' ? "qm_ins_" : "qm_del_") + std::to_string(level) + "_" +
-                       std::to_string(table.id) + "_" + shape.suffix;
+    const std::string& name = slot.name;
     if (!captureTables_.count(name)) {
-        std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(name) + " (" + columns;
+        std::string sql = "CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(name) + " (" + shape.columns;
         sql += "qm_rowid INTEGER)";
         exec(sql);
         captureTables_.insert(name);
     }
-    if (dirtyCaptures_.count(name)) {
-        sqlite3_stmt* clear = internal("DELETE FROM temp." + translate::quoteIdent(name));
-        if (clear) {
-            sqlite3_step(clear);
-            sqlite3_reset(clear);
+    auto dirty = dirtyCaptures_.find(name);
+    auto single = singleRowCaptures_.find(name);
+    const bool replaceable = dirty == dirtyCaptures_.end() && single != singleRowCaptures_.end() && replacingRowOne;
+    if ((dirty != dirtyCaptures_.end() || single != singleRowCaptures_.end()) && !replaceable) {
+        if (!slot.clear) slot.clear = internal("DELETE FROM temp." + translate::quoteIdent(name));
+        if (slot.clear) {
+            sqlite3_step(slot.clear);
+            sqlite3_reset(slot.clear);
         }
-        dirtyCaptures_.erase(name);
+        if (dirty != dirtyCaptures_.end()) dirtyCaptures_.erase(dirty);
+        if (single != singleRowCaptures_.end()) singleRowCaptures_.erase(single);
     }
-    return name;
+    return slot;
+}
+
+sqlite3_stmt* Engine::captureFill(CaptureSlot& slot, int width) {
+    if (!slot.fill) {
+        std::string placeholders;
+        for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
+        slot.fill = internal("INSERT INTO temp." + translate::quoteIdent(slot.name) + " VALUES (" + placeholders + ")");
+    }
+    return slot.fill;
+}
+
+sqlite3_stmt* Engine::captureLastRow(CaptureSlot& slot, const catalog::Object& table) {
+    if (!slot.fillLast) {
+        std::string columns;
+        for (const auto& c : table.columns) columns += translate::quoteIdent(c.name) + ", ";
+        std::string sql = "INSERT OR REPLACE INTO temp." + translate::quoteIdent(slot.name) + " (rowid, " + columns +
+                          "qm_rowid) SELECT 1, " + columns + "rowid FROM " + translate::quoteIdent(table.name) +
+                          " WHERE rowid = last_insert_rowid()";
+        slot.fillLast = internal(sql);
+    }
+    return slot.fillLast;
 }
 
 static void copyRow(sqlite3_stmt* from, sqlite3_stmt* to, int n) {
@@ -465,12 +496,13 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         int rc;
         if (c.dml.capture) {
             const int width = static_cast<int>(table.columns.size()) + 1;
-            ins = captureTable('I', f.nestLevel, table);
-            del = captureTable('D', f.nestLevel, table);
-            std::string placeholders;
-            for (int i = 0; i < width; ++i) placeholders += i ? ",?" : "?";
-            sqlite3_stmt* toIns = internal("INSERT INTO temp." + translate::quoteIdent(ins) + " VALUES (" + placeholders + ")");
-            sqlite3_stmt* toDel = internal("INSERT INTO temp." + translate::quoteIdent(del) + " VALUES (" + placeholders + ")");
+            CaptureSlot& insSlot = captureSlot('I', f.nestLevel, table, c.dml.oneRow);
+            CaptureSlot& delSlot = captureSlot('D', f.nestLevel, table);
+            ins = insSlot.name;
+            del = delSlot.name;
+            // only the tables the statement fills need their statement
+            sqlite3_stmt* toIns = c.dml.action == 'D' || c.dml.oneRow ? nullptr : captureFill(insSlot, width);
+            sqlite3_stmt* toDel = c.dml.action == 'I' ? nullptr : captureFill(delSlot, width);
             if (c.dml.action == 'U') {
                 bind(c.capture, c.dml.captureOld, f);
                 while ((rc = sqlite3_step(c.capture)) == SQLITE_ROW) copyRow(c.capture, toDel, width);
@@ -479,13 +511,27 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
             }
             bind(c.stmt, c.dml.main, f);
             sqlite3_stmt* target = c.dml.action == 'D' ? toDel : toIns;
-            dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
+            if (!c.dml.oneRow) dirtyCaptures_.insert(c.dml.action == 'D' ? del : ins);
             if (c.dml.action == 'U') dirtyCaptures_.insert(del);
-            while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
-                copyRow(c.stmt, target, width);
-                ++n;
+            if (c.dml.oneRow) {
+                // one row, read back by its rowid (cheaper than RETURNING) into rowid 1
+                rc = sqlite3_step(c.stmt);
+                sqlite3_reset(c.stmt);
+                if (rc == SQLITE_DONE) {
+                    n = sqlite3_changes64(db_);
+                    sqlite3_stmt* last = captureLastRow(insSlot, table);
+                    rc = last ? sqlite3_step(last) : SQLITE_ERROR;
+                    if (last) sqlite3_reset(last);
+                }
+                if (rc == SQLITE_DONE) singleRowCaptures_.insert(ins);
+                else dirtyCaptures_.insert(ins);
+            } else {
+                while ((rc = sqlite3_step(c.stmt)) == SQLITE_ROW) {
+                    copyRow(c.stmt, target, width);
+                    ++n;
+                }
+                sqlite3_reset(c.stmt);
             }
-            sqlite3_reset(c.stmt);
             if (rc != SQLITE_DONE && keyCheckedAtEnd(rc)) {
                 // the rows copied before SQLite stopped are not the statement's
                 exec("DELETE FROM temp." + translate::quoteIdent(ins));

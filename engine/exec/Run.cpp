@@ -721,7 +721,62 @@ Value Engine::evaluate(const ast::Stmt& s, int part, const ast::Expr& e, Frame& 
     return v;
 }
 
+namespace {
+
+// A variable or a literal that holds a number (an integer or a float, of a number
+// type), or NULL; nullptr for anything else.
+const Value* plainNumber(const ast::Expr& e, const Frame& f) {
+    const Value* v = nullptr;
+    const SqlType* t = nullptr;
+    if (e.kind == ast::ExprKind::Variable) {
+        auto it = f.vars.find(e.op);
+        if (it == f.vars.end()) return nullptr;
+        v = &it->second.value;
+        t = &it->second.type;
+    } else if (e.kind == ast::ExprKind::Literal && f.literals && e.slot >= 0 &&
+               e.slot < static_cast<int>(f.literals->values.size())) {
+        v = &f.literals->values[e.slot];
+        t = &f.literals->types[e.slot];
+    } else {
+        return nullptr;
+    }
+    if (!t->isNumber()) return nullptr;
+    if (v->kind != ValueKind::Integer && v->kind != ValueKind::Real && v->kind != ValueKind::Null) return nullptr;
+    return v;
+}
+
+// Two numbers compared as SQLite compares them (an integer with a float exactly).
+int compareNumbers(const Value& a, const Value& b) {
+    if (a.kind == ValueKind::Integer && b.kind == ValueKind::Integer)
+        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+    long double x = a.kind == ValueKind::Integer ? static_cast<long double>(a.integer) : a.real;
+    long double y = b.kind == ValueKind::Integer ? static_cast<long double>(b.integer) : b.real;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+// A comparison of two numbers held by variables or literals is what the translated
+// "(?1 < ?2)" would compute: no SQL needed. Empty when the condition is anything else.
+std::optional<bool> Engine::plainComparison(const ast::Expr& e, const Frame& f) {
+    if (e.kind != ast::ExprKind::Compare || e.args.size() != 2 || !e.args[0] || !e.args[1]) return std::nullopt;
+    const Value* a = plainNumber(*e.args[0], f);
+    const Value* b = a ? plainNumber(*e.args[1], f) : nullptr;
+    if (!b) return std::nullopt;
+    if (a->kind == ValueKind::Null || b->kind == ValueKind::Null) return false;  // unknown
+    int c = compareNumbers(*a, *b);
+    const std::string& op = e.op;
+    if (op == "=") return c == 0;
+    if (op == "<>" || op == "!=") return c != 0;
+    if (op == "<") return c < 0;
+    if (op == ">") return c > 0;
+    if (op == "<=") return c <= 0;
+    if (op == ">=") return c >= 0;
+    return std::nullopt;
+}
+
 bool Engine::evaluateCondition(const ast::Stmt& s, int part, const ast::Expr& e, Frame& f) {
+    if (auto direct = plainComparison(e, f)) return *direct;
     Compiled& c = plan(s, part, f, [&](Compiled& c) {
         translate::Translator tr(environment(f));
         c.query = tr.scalar(e, true);

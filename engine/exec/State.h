@@ -16,8 +16,10 @@
 #include "engine/translate/Translator.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -125,9 +127,12 @@ struct SessionState {
     // the transaction. SQLite's transaction is open exactly while trancount_ > 0 or a
     // statement's savepoint began it: beganAt_ is that savepoint's depth (0: none). A
     // statement run outside a transaction begins one (BEGIN IMMEDIATE) and commits it
-    // at its end, unless a BEGIN TRAN inside it (a trigger's) keeps it open.
+    // at its end, unless a BEGIN TRAN inside it (a trigger's) keeps it open. Such a
+    // statement outside any trigger needs no SQLite savepoint (beganBare_): undoing it
+    // is undoing the transaction.
     int trancount_ = 0;
     int beganAt_ = 0;
+    bool beganBare_ = false;
     int savepointDepth_ = 0;
     bool tranEndedInTrigger_ = false;
 
@@ -145,7 +150,20 @@ struct SessionState {
         std::string columns, suffix;
     };
     std::unordered_map<std::int64_t, CaptureShape> captureShapes_;  // table id -> its capture columns
+    // a capture table by (table id, level, 'I' or 'D'): its name at the catalog version it was
+    // named at, and the kept statements that clear and fill it (owned by internalStmts_)
+    struct CaptureSlot {
+        std::uint64_t version = 0;
+        std::string name;
+        sqlite3_stmt* clear = nullptr;
+        sqlite3_stmt* fill = nullptr;
+        sqlite3_stmt* fillLast = nullptr;  // the row of the table inserted last (last_insert_rowid())
+    };
+    std::map<std::tuple<std::int64_t, int, char>, CaptureSlot> captureSlots_;
     std::set<std::string> dirtyCaptures_;  // capture tables holding rows of an earlier statement
+    // capture tables whose only row (rowid 1) a one-row INSERT put there: the next one-row
+    // INSERT replaces it instead of clearing the table first (a dirty mark takes precedence)
+    std::set<std::string> singleRowCaptures_;
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     int insertExecCounter_ = 0;

@@ -429,7 +429,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
     } else {
         impl.error(102, {"EXEC"}, s.line);
     }
-    if (capture) sql += returningList(table);
+    plan.oneRow = capture && (s.defaultValues || (s.values.size() == 1 && !s.top));
+    if (capture && !plan.oneRow) sql += returningList(table);
     plan.main.sql = std::move(sql);
     checkOptionOf(env_, target, plan);
     return plan;

@@ -74,7 +74,7 @@ struct Environment {
 struct DmlPlan {
     char action = 'I';                 // 'I', 'U', 'D'
     catalog::Object* table = nullptr;  // base table changed
-    Query main;                        // with RETURNING of every column and the rowid when capture
+    Query main;                        // with RETURNING of every column and the rowid when capture (but oneRow)
     Query captureOld;                  // UPDATE with capture: old rows (columns..., rowid)
     // UPDATE ... SET @v = expr: the variables' values over the rows to change, read
     // before the change (assignVars set), empty when the SET list assigns none
@@ -85,6 +85,9 @@ struct DmlPlan {
     Query stage;
     std::vector<bool> stageSet;
     bool capture = false;
+    // INSERT of one row (VALUES with one row, DEFAULT VALUES) with capture: main has no
+    // RETURNING, the row is read back by its rowid once inserted
+    bool oneRow = false;
     // INSERT ... VALUES with one row: the value source of each column of table, -1 when computed
     std::vector<int> valueParam;
     // through a view WITH CHECK OPTION: the view's rows with the base rowid as qm_rowid

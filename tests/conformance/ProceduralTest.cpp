@@ -46,6 +46,32 @@ TEST_F(Conformance, ControlFlowAndPrint) {
     });
 }
 
+// Conditions comparing numbers held by variables and literals, across the number types.
+TEST_F(Conformance, NumberComparisonsInConditions) {
+    const std::string vars =
+        "declare @n numeric(18,0) = 59, @i int = 60, @f float = 0.1, @b bigint = 9007199254740993, "
+        "@d decimal(5,2) = 2.50, @m money = 2.5, @t tinyint = 1, @bit bit = 1, @x int; ";
+    struct Comparison {
+        const char* condition;
+        const char* printed;
+    } cases[] = {
+        {"@n < 60", "T"},         {"@n >= @i", "F"},        {"60 <= @i", "T"},
+        {"@i <> 60", "F"},        {"@i != 59", "T"},        {"@i > 59.5", "T"},
+        {"@i = 60.0", "T"},       {"@f = 0.1", "T"},        {"@f > 0.1", "F"},
+        {"@d = @m", "T"},         {"@m < @d", "F"},         {"@b > 9007199254740992", "T"},
+        {"@b = 9007199254740992", "F"}, {"@t = @bit", "T"}, {"@x = @x", "F"},
+        {"@x <> 1", "F"},         {"@i < @x", "F"},         {"2 >= @i", "F"},
+    };
+    for (const Comparison& c : cases) {
+        // IF takes the comparison alone; the WHILE condition (with AND) is computed by SQLite
+        const std::string expected = std::string("P:") + c.printed;
+        const std::string ifBatch = vars + "if " + c.condition + " print 'T' else print 'F'";
+        const std::string whileBatch = vars + "declare @k int = 0; while " + c.condition +
+                                       " and @k < 1 set @k += 1; print case when @k = 1 then 'T' else 'F' end";
+        check({{ifBatch.c_str(), expected.c_str()}, {whileBatch.c_str(), expected.c_str()}});
+    }
+}
+
 class Procedures : public Conformance {
 protected:
     void SetUp() override {

@@ -86,6 +86,42 @@ TEST_F(Triggers, StatementLevelFiring) {
     });
 }
 
+// inserted and deleted hold the rows of the firing statement only, whatever ran before it
+// (committed, rolled back, or a statement of another kind).
+TEST_F(Conformance, TriggerTablesHoldOnlyTheirStatementsRows) {
+    setup({"create table ct (v int)", "create table ctl (ins int, del int, s int)",
+           "create trigger c_all on ct after insert, update, delete as set nocount on; "
+           "insert ctl select (select count(*) from inserted), (select count(*) from deleted), "
+           "(select sum(v) from inserted)"});
+    check({
+        {"insert ct values (1), (2)", "{1} (2)"},
+        {"update ct set v = v + 1", "{1} (2)"},
+        {"insert ct values (3)", "{1} (1)"},
+        {"delete ct where v = 3", "{1} (2)"},
+        {"begin tran; update ct set v = 10; rollback", "{1} (1)"},
+        {"delete ct where v = 99", "{1} (0)"},
+        {"begin tran; insert ct values (4); commit; update ct set v = 5 where v = 4", "{1} (1) {1} (1)"},
+        {"insert ct values (6); insert ct values (7)", "{1} (1) {1} (1)"},
+        {"insert ct values (8), (9); insert ct values (10)", "{1} (2) {1} (1)"},
+        {"begin tran; insert ct values (11); rollback; insert ct values (12)", "{1} (1) {1} (1)"},
+        {"select ins, del, s from ctl",
+         "[2,0,3;2,2,5;1,0,3;0,2,NULL;0,0,NULL;1,0,4;1,1,5;1,0,6;1,0,7;2,0,17;1,0,10;1,0,12] (12)"},
+    });
+}
+
+TEST_F(Conformance, InsertedHoldsTheStoredRow) {
+    setup({"create table li (id int identity(10, 5) primary key, v varchar(5) default 'dv', n int null)",
+           "create table lil (id int, v varchar(5), n int)", "create view liv as select id, v, n from li",
+           "create trigger li_i on li after insert as insert lil select id, v, n from inserted"});
+    check({
+        {"insert li (n) values (1)", "(1) (1)"},
+        {"insert li default values", "(1) (1)"},
+        {"insert liv (v, n) values ('w', 3)", "(1) (1)"},
+        {"insert li (v, n) values ('x', 4), ('y', 5)", "(2) (2)"},
+        {"select id, v, n from lil", "[10,dv,1;15,dv,NULL;20,w,3;25,x,4;30,y,5] (5)"},
+    });
+}
+
 TEST_F(Triggers, NestingRecursionAndRollback) {
     setup({"drop trigger t_upd", "create table chain (n int)",
            "create trigger audit_ins on audit after insert as insert chain select n from inserted",

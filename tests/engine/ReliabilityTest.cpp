@@ -128,6 +128,10 @@ TEST_F(Reliability, TransactionEndedInTrigger) {
          {}, "0", "1"},
         {"begin tran in trigger", "create trigger tr on t after insert as begin tran",
          "insert log values (1) insert t values (1)", {}, "1", "1"},
+        // the failed statement is undone and the transaction its trigger opened stays
+        {"begin tran in failing trigger",
+         "create trigger tr on t after insert as begin begin tran; insert log values (5); raiserror('no', 16, 1) end",
+         "insert log values (1) insert t values (1)", {50000}, "1", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
