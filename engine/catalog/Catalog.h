@@ -63,6 +63,9 @@ struct Object {
     std::vector<std::pair<std::string, std::string>> checks;  // constraint name, column (or empty)
     bool hasIdentity = false;
 
+    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query)
+    bool inlineTable = false;
+
     // triggers
     bool onInsert = false, onUpdate = false, onDelete = false, insteadOf = false;
 

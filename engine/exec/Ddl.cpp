@@ -215,9 +215,11 @@ void Engine::createModule(const ast::Stmt& s) {
         obj->kind = catalog::ObjectKind::Procedure;
     } else if (s.kind == StmtKind::CreateFunction) {
         obj->kind = catalog::ObjectKind::Function;
-        // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
+        // a multi-statement table-valued function (RETURNS @t TABLE) is refused by name
         const ast::Stmt& c = obj->module->create();
-        if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
+        if (c.on) throw RuntimeError{qmError(40517, {"RETURNS @table TABLE"})};
+        obj->inlineTable = c.select != nullptr;
+        if (obj->inlineTable) checkInlineFunction(*obj);
     } else {
         obj->kind = catalog::ObjectKind::Trigger;
         catalog::Object* t = catalog_.find(s.triggerTable.back());

@@ -153,6 +153,7 @@ private:
                       const ast::Stmt* firing = nullptr);
     std::string captureTable(char kind, int level, const catalog::Object& table);
     void resolveView(catalog::Object& view);
+    void checkInlineFunction(catalog::Object& fn);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 
     // ---- modules (exec/Module.cpp, exec/Procs.cpp) ----

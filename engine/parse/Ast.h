@@ -91,16 +91,19 @@ struct OrderItem {
 };
 
 struct TableRef {
-    enum Kind { Named, Derived, Join, Values } kind = Named;
-    std::vector<std::string> parts;  // Named: [db.][schema.]name
+    enum Kind { Named, Derived, Join, Values, Function, Pivot, Unpivot } kind = Named;
+    // Named, Function: [db.][schema.]name; Pivot: the pivot column; Unpivot: value column, name column
+    std::vector<std::string> parts;
     std::string alias;
     SelectPtr select;                // Derived
-    std::vector<std::string> columns;           // Derived, Values: alias (a, b, ...)
+    // Derived, Values: alias (a, b, ...); Pivot: IN ([v1], [v2] ...); Unpivot: IN (c1, c2 ...)
+    std::vector<std::string> columns;
     std::vector<std::vector<ExprPtr>> rows;     // Values: (VALUES (...), (...)) alias (columns)
+    std::vector<ExprPtr> args;       // Function: the call's arguments
     // Join: "inner", "left", "right", "full", "cross", "cross apply", "outer apply"
     std::string joinType;
-    TableRefPtr left, right;
-    ExprPtr on;
+    TableRefPtr left, right;         // Pivot, Unpivot: left is the source
+    ExprPtr on;                      // Pivot: the aggregate
     int line = 1;
 };
 

@@ -909,14 +909,10 @@ private:
         return item;
     }
 
-    // PIVOT and UNPIVOT are refused by name: the engine has no translation for them.
-    void refusePivot() {
-        if ((isKw("pivot") || isKw("unpivot")) && isOp("(", 1))
-            compileError(40517, {isKw("pivot") ? "PIVOT" : "UNPIVOT"}, pos_);
-    }
+    bool atPivot() const { return (isKw("pivot") || isKw("unpivot")) && isOp("(", 1); }
 
     std::string optionalAlias() {
-        refusePivot();
+        if (atPivot()) return {};
         if (acceptKw("as")) return anyName();
         if (isName(peek())) return name();
         return {};
@@ -965,11 +961,57 @@ private:
         }
         r->kind = TableRef::Named;
         r->parts = qualifiedName();
+        if (isOp("(") && !isOldStyleHint()) {
+            // a table-valued function: name (arguments) [AS] alias
+            r->kind = TableRef::Function;
+            ++pos_;
+            if (!isOp(")")) {
+                do {
+                    r->args.push_back(parseExpr());
+                } while (acceptOp(","));
+            }
+            expectOp(")");
+            r->alias = optionalAlias();
+            return r;
+        }
         r->alias = optionalAlias();
         skipTableHints();
-        if (isOp("(") && peek(1).kind == Tok::Ident && isOp(")", 2) &&
-            (isKw("nolock", 1) || isKw("readpast", 1) || isKw("updlock", 1) || isKw("holdlock", 1) || isKw("tablock", 1)))
-            pos_ += 3;
+        if (isOldStyleHint()) pos_ += 3;
+        return r;
+    }
+
+    // table (NOLOCK) and the like: a hint without WITH
+    bool isOldStyleHint() const {
+        return isOp("(") && peek(1).kind == Tok::Ident && isOp(")", 2) &&
+               (isKw("nolock", 1) || isKw("readpast", 1) || isKw("updlock", 1) || isKw("holdlock", 1) ||
+                isKw("tablock", 1));
+    }
+
+    // source PIVOT (aggregate(value column) FOR pivot column IN ([v1], ...)) [AS] alias
+    // source UNPIVOT (value column FOR name column IN (c1, ...)) [AS] alias
+    TableRefPtr parsePivot(TableRefPtr source) {
+        auto r = std::make_unique<TableRef>();
+        r->line = line();
+        r->kind = isKw("pivot") ? TableRef::Pivot : TableRef::Unpivot;
+        pos_ += 2;
+        if (r->kind == TableRef::Pivot) {
+            r->on = parseExpr();
+            if (r->on->kind != ExprKind::Call || r->on->args.size() != 1 || r->on->star || r->on->over ||
+                r->on->args[0]->kind != ExprKind::Column)
+                fail();
+            expectKw("for");
+            r->parts = qualifiedName();
+        } else {
+            r->parts.push_back(anyName());
+            expectKw("for");
+            r->parts.push_back(anyName());
+        }
+        expectKw("in");
+        r->columns = nameList();
+        expectOp(")");
+        r->alias = optionalAlias();
+        if (r->alias.empty()) fail();
+        r->left = std::move(source);
         return r;
     }
 
@@ -978,7 +1020,10 @@ private:
         while (true) {
             std::string type;
             int ln = line();
-            refusePivot();
+            if (atPivot()) {
+                left = parsePivot(std::move(left));
+                continue;
+            }
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
@@ -1115,6 +1160,22 @@ private:
     // WITH common tables SELECT ...
     StmtPtr parseWith(std::size_t start) {
         ++pos_;
+        std::vector<CommonTable> ctes = parseCommonTables();
+        if (isKw("merge")) {
+            auto s = parseMerge();
+            s->merge->with = std::move(ctes);
+            return s;
+        }
+        if (!isKw("select")) fail();
+        auto s = newStmt(StmtKind::Select, start);
+        s->select = parseSelect();
+        s->select->with = std::move(ctes);
+        parseQueryOptions(*s->select);
+        return s;
+    }
+
+    // name [(columns)] AS (query), ... after WITH
+    std::vector<CommonTable> parseCommonTables() {
         std::vector<CommonTable> ctes;
         do {
             CommonTable c;
@@ -1131,17 +1192,7 @@ private:
             expectOp(")");
             ctes.push_back(std::move(c));
         } while (acceptOp(","));
-        if (isKw("merge")) {
-            auto s = parseMerge();
-            s->merge->with = std::move(ctes);
-            return s;
-        }
-        if (!isKw("select")) fail();
-        auto s = newStmt(StmtKind::Select, start);
-        s->select = parseSelect();
-        s->select->with = std::move(ctes);
-        parseQueryOptions(*s->select);
-        return s;
+        return ctes;
     }
 
     StmtPtr parseThrow(std::size_t start) {
@@ -2091,6 +2142,7 @@ private:
     }
 
     // CREATE FUNCTION name ([@p type [= default], ...]) RETURNS type [WITH ...] [AS] BEGIN ... END
+    // CREATE FUNCTION name (...) RETURNS TABLE [WITH ...] [AS] RETURN [(] query [)]: select holds the query
     StmtPtr parseCreateFunction(std::size_t start) {
         ModuleScope module(moduleDepth_);
         auto s = newStmt(StmtKind::CreateFunction, start);
@@ -2110,8 +2162,20 @@ private:
         }
         expectOp(")");
         expectKw("returns");
-        if (isKw("table") || peek().kind == Tok::Variable) {
-            s->on = true;  // table-valued: refused when run
+        if (acceptKw("table")) {
+            if (acceptKw("with")) {
+                do { anyName(); } while (acceptOp(","));
+            }
+            acceptKw("as");
+            expectKw("return");
+            s->select = parseReturnedQuery();
+            while (isOp(";")) ++pos_;
+            if (peek().kind != Tok::End) fail();
+            takeDefinitionToEnd(*s);
+            return s;
+        }
+        if (peek().kind == Tok::Variable) {
+            s->on = true;  // RETURNS @t TABLE (...): refused when run
             takeDefinitionToEnd(*s);
             pos_ = toks_.size() - 1;
             return s;
@@ -2126,6 +2190,22 @@ private:
         parseBodyToEnd(*s);
         takeDefinitionToEnd(*s);
         return s;
+    }
+
+    // The query of an inline table-valued function, with its common tables.
+    SelectPtr parseReturnedQuery() {
+        if (isOp("(") && isKw("with", 1)) {
+            ++pos_;
+            auto q = parseReturnedQuery();
+            expectOp(")");
+            return q;
+        }
+        if (!isKw("with")) return parseSelect();
+        ++pos_;
+        auto ctes = parseCommonTables();
+        auto q = parseSelect();
+        q->with = std::move(ctes);
+        return q;
     }
 
     void parseBodyToEnd(Stmt& s) {

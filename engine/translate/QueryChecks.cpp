@@ -96,7 +96,7 @@ void Translator::Impl::checkDatabasePart(const std::vector<std::string>& parts, 
 }
 
 void Translator::Impl::checkNestedOrder(const ast::Select& s) {
-    if (!s.orderBy.empty() && !s.top && !s.offset) error(1033, {}, s.orderBy.front().expr->line);
+    if (!s.orderBy.empty() && !s.top && !s.offset && !s.forXml) error(1033, {}, s.orderBy.front().expr->line);
 }
 
 }  // namespace quillmere::engine::translate

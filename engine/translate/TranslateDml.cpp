@@ -686,7 +686,10 @@ static int baseTablesInRef(Translator::Impl& impl, const ast::Select& sel, const
         return baseTablesInRef(impl, sel, *r.left, depth) + baseTablesInRef(impl, sel, *r.right, depth);
     case ast::TableRef::Derived:
         return r.select ? baseTablesInFrom(impl, *r.select, depth + 1) : 0;
-    case ast::TableRef::Values: return 0;
+    case ast::TableRef::Values:
+    case ast::TableRef::Function:
+    case ast::TableRef::Pivot:
+    case ast::TableRef::Unpivot: return 0;
     case ast::TableRef::Named: break;
     }
     if (r.parts.size() == 1)

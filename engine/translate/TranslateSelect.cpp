@@ -240,17 +240,19 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         return sql;
     }
     case ast::TableRef::Values:
-    case ast::TableRef::Derived: {
+    case ast::TableRef::Derived:
+    case ast::TableRef::Function:
+    case ast::TableRef::Pivot:
+    case ast::TableRef::Unpivot: {
         Source src;
-        src.exposed = r.alias;
-        src.table = r.alias;
-        src.aliased = true;
+        src.exposed = exposedName(r);
+        src.table = src.exposed;
+        src.aliased = !r.alias.empty();
         src.sqlAlias = newAlias();
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
-        if (r.kind != ast::TableRef::Values) checkNestedOrder(*r.select);
-        std::string sub = r.kind == ast::TableRef::Values ? valuesSql(r, scope.outer, out)
-                                                          : selectSql(*r.select, scope.outer, out);
+        if (r.kind == ast::TableRef::Derived) checkNestedOrder(*r.select);
+        std::string sub = fromItemSql(r, scope.outer, out);
         src.cols = derivedColumns(r, out);
         scope.sources.push_back(std::move(src));
         return "(" + sub + ") AS " + quoteIdent(scope.sources.back().sqlAlias);

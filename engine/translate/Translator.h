@@ -132,6 +132,9 @@ public:
     // view names the view in the errors about its column names.
     std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names,
                                              const std::string& view = {});
+    // An inline table-valued function's query checked as the server checks it when the
+    // function is created (its objects and columns known, every column named).
+    void checkInlineFunction(catalog::Object& fn);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
     // SQL of a constant expression with literals inlined (column defaults).

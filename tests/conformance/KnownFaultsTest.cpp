@@ -39,12 +39,13 @@ TEST_F(Conformance, DISABLED_ComputedColumns) {
     });
 }
 
-TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
-    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
-           "create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)"});
+TEST_F(Conformance, DISABLED_MultiStatementTableFunctions) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
     check({
-        {"select count(*) from dbo.tf(1)", "[1] (1)"},
-        {"select [1], [2] from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p", "[a,b] (1)"},
+        {"create function dbo.tm (@n int) returns @t table (a int) as begin insert @t select id from s where id <= @n "
+         "return end",
+         ""},
+        {"select count(*) from dbo.tm(1)", "[1] (1)"},
     });
 }
 
