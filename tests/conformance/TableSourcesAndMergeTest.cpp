@@ -135,8 +135,10 @@ TEST_F(TableFunctions, CalledInFrom) {
 TEST_F(TableFunctions, DefinitionsChange) {
     check({
         {"select case when object_id('upto', 'IF') > 0 then 1 else 0 end, object_id('upto', 'FN'), "
-         "(select type from sys.objects where name = 'marks')",
-         "[1,NULL,IF] (1)"},
+         "(select type from sys.objects where name = 'marks'), (select type_desc from sys.objects where name = 'marks')",
+         "[1,NULL,IF,SQL_INLINE_TABLE_VALUED_FUNCTION] (1)"},
+        // a failed ALTER leaves the function as it was
+        {"alter function dbo.marks (@sid int) returns table as return (select mark from nosuch)", "E208"},
         {"alter function dbo.marks (@sid int) returns table as return (select mark * 2 as mark from sc where sid = @sid)",
          ""},
         {"select max(mark) from dbo.marks(1)", "[180] (1)"},
