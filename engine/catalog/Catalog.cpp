@@ -4,6 +4,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Parser.h"
+#include "engine/translate/Translator.h"
 
 #include <sqlite3.h>
 
@@ -64,6 +65,8 @@ std::unique_ptr<Object> Catalog::tableFromStatement(const ast::Stmt& s, std::str
         col.type = c.type;
         col.nullable = !c.notNull;
         col.defaultText = c.defaultText;
+        col.computed = c.computedText;
+        if (!col.computed.empty()) col.type = translate::computedColumnType(s.table, col.computed);
         col.identity = c.identity;
         col.seed = c.seed;
         col.increment = c.increment;

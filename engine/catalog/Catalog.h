@@ -26,9 +26,11 @@ struct Column {
     SqlType type;
     bool nullable = true;
     std::string defaultText;  // T-SQL text of the DEFAULT expression, empty when none
+    std::string computed;     // a computed column's T-SQL expression (its type is the expression's)
     bool identity = false;
     std::int64_t seed = 1, increment = 1;
     std::string baseTable, baseColumn;  // views: where the column comes from
+    bool writable() const { return computed.empty(); }
 };
 
 struct ForeignKey {

@@ -26,13 +26,24 @@ std::string fkAction(const std::string& a) {
 
 }  // namespace
 
+// A column's SQLite type; a computed column is SQLite's generated column of its expression.
+std::string Engine::columnSql(const ast::TableDef& def, const ast::ColumnDef& c) {
+    if (c.computedText.empty()) return translate::sqliteColumnType(c.type);
+    translate::Environment env;
+    env.catalog = &catalog_;
+    env.database = database_;
+    SqlType type;
+    std::string sql = translate::Translator(env).computedSql(def, c.computedText, type);
+    return translate::sqliteColumnType(type) + " GENERATED ALWAYS AS (" + sql + ") VIRTUAL";
+}
+
 std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp) {
             std::string sql = std::string(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteIdent(name) + " (";
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         bool inKey = false;
         for (const auto& k : def.primaryKey) inKey = inKey || lex::iequals(k, c.name);
-        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type);
+        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + columnSql(def, c);
         if (c.notNull || inKey || c.identity) sql += " NOT NULL";
     }
     if (!def.primaryKey.empty()) {

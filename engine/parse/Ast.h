@@ -142,6 +142,7 @@ struct ColumnDef {
     bool notNull = false;
     ExprPtr defaultValue;
     std::string defaultText;  // source text of the default expression
+    std::string computedText;  // name AS expression [PERSISTED]: a computed column's expression as written
     bool primaryKey = false;
     bool unique = false;
     bool identity = false;

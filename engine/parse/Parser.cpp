@@ -1947,10 +1947,16 @@ private:
     ColumnDef parseColumnDef(TableDef& t) {
         ColumnDef c;
         c.name = anyName();
-        std::size_t typeStart = pos_;
-        c.type = parseType();
-        c.typeText = std::string(src_.substr(toks_[typeStart].begin,
-                                             toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[typeStart].begin));
+        if (acceptKw("as")) {
+            std::size_t b = pos_;
+            parseExpr();
+            c.computedText = spanText(b);
+            acceptKw("persisted");
+        } else {
+            std::size_t typeStart = pos_;
+            c.type = parseType();
+            c.typeText = spanText(typeStart);
+        }
         while (true) {
             std::string cname;
             if (acceptKw("constraint")) cname = name();
@@ -1970,8 +1976,7 @@ private:
             } else if (acceptKw("default")) {
                 std::size_t b = pos_;
                 c.defaultValue = parseAdditive();
-                c.defaultText = std::string(src_.substr(toks_[b].begin,
-                                                        toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[b].begin));
+                c.defaultText = spanText(b);
             } else if (acceptKw("primary")) {
                 expectKw("key");
                 if (!acceptKw("clustered")) acceptKw("nonclustered");
@@ -1999,6 +2004,11 @@ private:
             }
         }
         return c;
+    }
+
+    // The text from token b to the last token read.
+    std::string spanText(std::size_t b) const {
+        return std::string(src_.substr(toks_[b].begin, toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[b].begin));
     }
 
     StmtPtr parseCreateTable(std::size_t start) {

@@ -74,6 +74,29 @@ std::string Translator::inlineExpr(const Expr& e, SqlType& type) {
 }
 
 std::string Translator::checkSql(const ast::TableDef& def, const std::string& text) {
+    return overColumns(def, text).sql;
+}
+
+std::string Translator::computedSql(const ast::TableDef& def, const std::string& text, SqlType& type) {
+    Typed t = overColumns(def, text);
+    type = t.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : t.type;
+    return t.sql;
+}
+
+SqlType computedColumnType(const ast::TableDef& def, const std::string& text) {
+    // the catalog is read before anything else is known: scalar functions are not found
+    catalog::Catalog none;
+    Environment env;
+    env.catalog = &none;
+    SqlType type{TypeId::Int};
+    try {
+        Translator(env).computedSql(def, text, type);
+    } catch (const TranslateError&) {
+    }
+    return type;
+}
+
+Typed Translator::overColumns(const ast::TableDef& def, const std::string& text) {
     std::vector<ParamRef> params;
     Environment env = env_;
     parse::Literals lits;
@@ -91,6 +114,7 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     self.exposed = "";
     self.sqlAlias = "";  // unqualified column names
     for (const auto& c : def.columns) {
+        if (!c.computedText.empty()) continue;  // one computed column is not made from another
         SourceCol sc;
         sc.name = c.name;
         sc.sqlName = c.name;
@@ -102,7 +126,7 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     scope.sources.push_back(std::move(self));
     Typed t = impl.expr(*e, scope);
     if (!params.empty()) impl.error(128, {text}, 1);
-    return t.sql;
+    return t;
 }
 
 std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names,
@@ -300,7 +324,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             }
         } else {
             for (std::size_t i = 0; i < target.table->columns.size(); ++i)
-                if (!target.table->columns[i].identity) baseIdx.push_back(static_cast<int>(i));
+                if (!target.table->columns[i].identity && target.table->columns[i].writable())
+                    baseIdx.push_back(static_cast<int>(i));
         }
     } else {
         target = resolveTarget(impl, s, &cols, &baseIdx);
@@ -311,8 +336,10 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
     catalog::Object& table = *target.table;
     plan.table = &table;
     bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table.name));
-    for (int bi : baseIdx)
+    for (int bi : baseIdx) {
+        if (!table.columns[bi].writable()) impl.error(271, {table.columns[bi].name}, s.line);
         if (table.columns[bi].identity && !explicitIdentity) impl.error(544, {table.name}, s.line);
+    }
     if (explicitIdentity) {
         // IDENTITY_INSERT ON: the statement must give the identity value itself
         for (std::size_t ci = 0; ci < table.columns.size(); ++ci) {
@@ -324,15 +351,19 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
 
     auto defaultSql = [&](const catalog::Column& c) { return defaultValueSql(env_, table, c, s.line); };
 
+    // every column the table stores (computed ones are SQLite's generated columns)
+    std::vector<std::size_t> written;
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].writable()) written.push_back(i);
     std::string sql = "INSERT INTO " + quoteIdent(table.name) + "(";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? "," : "") + quoteIdent(table.columns[i].name);
+    for (std::size_t i : written) sql += (i == written.front() ? "" : ",") + quoteIdent(table.columns[i].name);
     sql += ") ";
     std::vector<int> position(table.columns.size(), -1);
     for (std::size_t i = 0; i < baseIdx.size(); ++i) position[baseIdx[i]] = static_cast<int>(i);
 
     if (s.defaultValues) {
         sql += "VALUES (";
-        for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? "," : "") + defaultSql(table.columns[i]);
+        for (std::size_t i : written) sql += (i == written.front() ? "" : ",") + defaultSql(table.columns[i]);
         sql += ")";
     } else if (!s.values.empty()) {
         std::string rows = "VALUES ";
@@ -344,8 +375,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
                 impl.error(row.size() < baseIdx.size() ? 109 : 110, {}, s.line);
             }
             rows += r ? ", (" : "(";
-            for (std::size_t i = 0; i < table.columns.size(); ++i) {
-                if (i) rows += ",";
+            for (std::size_t i : written) {
+                if (i != written.front()) rows += ",";
                 const catalog::Column& c = table.columns[i];
                 int p = position[i];
                 if (p < 0 || row[p]->kind == ExprKind::Default) {
@@ -376,8 +407,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             impl.error(out.size() < baseIdx.size() ? 120 : 121, {}, s.line);
         }
         sql += "SELECT ";
-        for (std::size_t i = 0; i < table.columns.size(); ++i) {
-            if (i) sql += ",";
+        for (std::size_t i : written) {
+            if (i != written.front()) sql += ",";
             const catalog::Column& c = table.columns[i];
             int p = position[i];
             if (p < 0) {
@@ -494,6 +525,7 @@ static std::string updateSetSql(Translator::Impl& impl, const ast::Stmt& s, cons
     for (std::size_t i = 0; i < colSets.size(); ++i) {
         const ast::SetItem& item = *colSets[i];
         const catalog::Column& c = table.columns[baseIdx[i]];
+        if (!c.writable()) impl.error(271, {c.name}, s.line);
         if (c.identity) impl.error(8102, {c.name}, s.line);
         if (i) set += ", ";
         if (item.value->kind == ExprKind::Default) {
@@ -783,13 +815,15 @@ Source targetSource(Translator::Impl& impl, const ast::Stmt& s, const catalog::O
 std::string Translator::insteadInsert(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q) {
     Impl impl(env_, q.params);
     std::vector<int> position(target.columns.size(), -1);
-    std::size_t listed = s.columns.empty() ? target.columns.size() : s.columns.size();
+    std::size_t listed = s.columns.size();
     if (s.columns.empty()) {
-        for (std::size_t i = 0; i < target.columns.size(); ++i) position[i] = static_cast<int>(i);
+        for (std::size_t i = 0; i < target.columns.size(); ++i)
+            if (target.columns[i].writable()) position[i] = static_cast<int>(listed++);
     } else {
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             int c = target.columnIndex(s.columns[i]);
             if (c < 0) impl.error(207, {s.columns[i]}, s.line);
+            if (!target.columns[c].writable()) impl.error(271, {s.columns[i]}, s.line);
             position[c] = static_cast<int>(i);
         }
     }

@@ -219,6 +219,7 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
                 int ci = table->columnIndex(set.column.back());
                 if (ci < 0) ui.error(207, {set.column.back()}, m.clauses[k].line);
                 const catalog::Column& col = table->columns[ci];
+                if (!col.writable()) ui.error(271, {col.name}, m.clauses[k].line);
                 if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
                 std::string v = set.value->kind == ast::ExprKind::Default
                                     ? defaultValueSql(env_, *table, col, m.clauses[k].line)
@@ -286,13 +287,17 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         }
         if (c.columns.empty())
             for (std::size_t i = 0; i < table->columns.size(); ++i)
-                if (!table->columns[i].identity) given.push_back(static_cast<int>(i));
+                if (!table->columns[i].identity && table->columns[i].writable()) given.push_back(static_cast<int>(i));
         if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
         bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table->name));
         std::string cols, vals;
         for (std::size_t i = 0; i < table->columns.size(); ++i) {
             const catalog::Column& col = table->columns[i];
             auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
+            if (!col.writable()) {
+                if (at != given.end()) ii.error(271, {col.name}, c.line);
+                continue;
+            }
             std::string v;
             if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
             if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {
@@ -302,8 +307,8 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
                 const ast::Expr& e = *c.values[at - given.begin()];
                 v = ii.convertTo(ii.expr(e, sc), col.type, ConversionContext::Column, e.line).sql;
             }
-            cols += (i ? ", " : "") + quoteIdent(col.name);
-            vals += (i ? ", " : "") + v;
+            cols += (cols.empty() ? "" : ", ") + quoteIdent(col.name);
+            vals += (vals.empty() ? "" : ", ") + v;
         }
         ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
                        quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front());

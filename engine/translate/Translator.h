@@ -137,6 +137,8 @@ public:
     void checkInlineFunction(catalog::Object& fn);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
+    // ... and of a computed column's expression, with the type it gives the column
+    std::string computedSql(const ast::TableDef& def, const std::string& text, SqlType& type);
     // SQL of a constant expression with literals inlined (column defaults).
     std::string inlineExpr(const ast::Expr& e, SqlType& type);
 
@@ -144,7 +146,11 @@ public:
 
 private:
     Environment env_;
+    struct Typed overColumns(const ast::TableDef& def, const std::string& text);
 };
+
+// The type of a computed column of def (its expression's), int when it cannot be typed.
+SqlType computedColumnType(const ast::TableDef& def, const std::string& text);
 
 // Quotes an identifier for SQLite.
 std::string quoteIdent(std::string_view name);

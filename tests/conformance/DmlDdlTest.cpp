@@ -144,6 +144,41 @@ TEST_F(Conformance, TableDefinitions) {
     });
 }
 
+// A computed column (name AS expression) takes its expression's type and is never written.
+TEST_F(Conformance, ComputedColumns) {
+    setup({"create table cc (id int identity primary key, a int, b as a * 2, n varchar(5), label as n + '!' persisted)"});
+    check({
+        {"insert cc (a, n) values (4, 'x'); insert cc values (5, 'y'); insert cc select 6, 'z'; "
+         "select a, b, label from cc order by id",
+         "(1) (1) (1) [4,8,x!;5,10,y!;6,12,z!] (3)"},
+        {"update cc set a = 10 where id = 1; select b, label + '?' from cc where id = 1", "(1) [20,x!?] (1)"},
+        {"insert cc (a, b) values (1, 2)", "E271"},
+        {"insert cc values (1, 2, 'q', 'r')", "E213"},
+        {"update cc set b = 3", "E271"},
+        {"merge cc using (values (7)) v(a) on cc.a = v.a when matched then update set label = 'm';", "E271"},
+        {"merge cc using (values (7, 'm')) v(a, n) on cc.a = v.a when not matched then insert (a, n) values (v.a, v.n); "
+         "select b, label from cc where a = 7",
+         "(1) [14,m!] (1)"},
+        {"insert cc (a, n) output inserted.b, inserted.label values (8, 'o')", "[16,o!] (1)"},
+        {"insert cc default values; select count(*), count(b) from cc", "(1) [6,5] W8153 (1)"},
+        // copies and rebuilt tables: SELECT INTO makes plain columns, ALTER TABLE keeps them computed
+        {"select * into cc2 from cc; update cc2 set b = 1 where id = 1; select b from cc2 where id = 1", "(6) (1) [1] (1)"},
+        {"alter table cc add extra int; update cc set a = 1 where id = 1; select b, extra from cc where id = 1",
+         "(1) [2,NULL] (1)"},
+        {"alter table cc drop column extra; update cc set label = 'x'", "E271"},
+    });
+    // another session types the columns when it reads the catalog
+    SessionOptions o;
+    o.dataDirectory = dir.path();
+    o.database = "Conf";
+    Message err;
+    auto other = Session::open(o, &err);
+    ASSERT_TRUE(other);
+    Recorder r;
+    other->execute("select label + 'z', b / 4 from cc where id = 2", r);
+    EXPECT_EQ(r.transcript, "[y!z,2] (1)");
+}
+
 TEST_F(Conformance, DefinitionAndRangeErrors) {
     check({
         {"create table bad (a int primary key, b int primary key)", "E8110"},

@@ -32,13 +32,6 @@ TEST_F(Conformance, DISABLED_MergeTopAndViewTargets) {
     });
 }
 
-TEST_F(Conformance, DISABLED_ComputedColumns) {
-    check({
-        {"create table cc (a int, b as a * 2); insert cc (a) values (4); select a, b from cc", "(1) [4,8] (1)"},
-        {"insert cc (a, b) values (1, 2)", "E271"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_MultiStatementTableFunctions) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
     check({
