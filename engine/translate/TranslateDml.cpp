@@ -307,12 +307,9 @@ static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) 
 // The number of rows a query gives, for TOP (n) PERCENT.
 static std::string countOf(const std::string& rows) { return "(SELECT count(*) FROM (" + rows + "))"; }
 
-DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
-    DmlPlan plan;
-    plan.action = 'I';
-    plan.capture = capture;
-    Impl impl(env_, plan.main.params);
-    std::vector<int> baseIdx;
+// The target of an INSERT and the base columns its values go to, in order: those
+// listed, or every column but the identity and computed ones.
+static Target insertTarget(Translator::Impl& impl, const ast::Stmt& s, std::vector<int>& baseIdx) {
     std::vector<std::string> cols = s.columns;
     Target target;
     if (cols.empty()) {
@@ -333,6 +330,16 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             for (std::size_t k = 0; k < i; ++k)
                 if (baseIdx[i] == baseIdx[k]) impl.error(264, {cols[i]}, s.line);
     }
+    return target;
+}
+
+DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
+    DmlPlan plan;
+    plan.action = 'I';
+    plan.capture = capture;
+    Impl impl(env_, plan.main.params);
+    std::vector<int> baseIdx;
+    Target target = insertTarget(impl, s, baseIdx);
     catalog::Object& table = *target.table;
     plan.table = &table;
     bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table.name));

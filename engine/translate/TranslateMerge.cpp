@@ -219,8 +219,7 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
                 int ci = table->columnIndex(set.column.back());
                 if (ci < 0) ui.error(207, {set.column.back()}, m.clauses[k].line);
                 const catalog::Column& col = table->columns[ci];
-                if (!col.writable()) ui.error(271, {col.name}, m.clauses[k].line);
-                if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
+                if (col.identity || !col.writable()) ui.error(col.identity ? 8102 : 271, {col.name}, m.clauses[k].line);
                 std::string v = set.value->kind == ast::ExprKind::Default
                                     ? defaultValueSql(env_, *table, col, m.clauses[k].line)
                                     : ui.convertTo(ui.expr(*set.value, sc), col.type, ConversionContext::Column,
@@ -277,12 +276,13 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         Impl ii(env_, ins.main.params);
         const std::string ma = ii.newAlias();
         Scope sc = actionScope(shape, {}, ma);
-        // the columns given, or every column but the identity
+        // the columns given, or every column but the identity and computed ones
         std::vector<int> given;
         for (const auto& col : c.columns) {
             int ci = table->columnIndex(col);
             if (ci < 0) ii.error(207, {col}, c.line);
             if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
+            if (!table->columns[ci].writable()) ii.error(271, {col}, c.line);
             given.push_back(ci);
         }
         if (c.columns.empty())
@@ -294,10 +294,7 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         for (std::size_t i = 0; i < table->columns.size(); ++i) {
             const catalog::Column& col = table->columns[i];
             auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
-            if (!col.writable()) {
-                if (at != given.end()) ii.error(271, {col.name}, c.line);
-                continue;
-            }
+            if (!col.writable()) continue;
             std::string v;
             if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
             if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {

@@ -166,6 +166,11 @@ TEST_F(Conformance, ComputedColumns) {
         {"alter table cc add extra int; update cc set a = 1 where id = 1; select b, extra from cc where id = 1",
          "(1) [2,NULL] (1)"},
         {"alter table cc drop column extra; update cc set label = 'x'", "E271"},
+        // triggers see them; keys made unique only at the statement's end (the staged update) too
+        {"create table k (id int primary key, d as id * 10)", ""},
+        {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
+        {"insert k (id) values (1), (3); update k set id = id + 1 where id < 2", "(2) [20,10] (1) (1)"},
+        {"update k set id = id + 1; select id, d from k order by id", "[30,20;40,30] (2) (2) [3,30;4,40] (2)"},
     });
     // another session types the columns when it reads the catalog
     SessionOptions o;
