@@ -71,17 +71,7 @@ bool hasColumn(const ast::TableDef& d, const std::string& c) {
 void addColumns(const ast::Stmt& s, const std::string& realName, ast::TableDef& def) {
     for (const auto& c : s.table.columns) {
         if (hasColumn(def, c.name)) throw RuntimeError{qmError(2705, {realName, c.name})};
-        ast::ColumnDef copy;
-        copy.name = c.name;
-        copy.type = c.type;
-        copy.typeText = c.typeText;
-        copy.notNull = c.notNull;
-        copy.defaultText = c.defaultText;
-        copy.primaryKey = c.primaryKey;
-        copy.unique = c.unique;
-        copy.identity = c.identity;
-        copy.seed = c.seed;
-        copy.increment = c.increment;
+        ast::ColumnDef copy = c.copyWithoutDefaultExpr();
         if (c.primaryKey) {
             if (!def.primaryKey.empty()) throw constraintError(qmError(1779, {realName}));
             def.primaryKey = {c.name};

@@ -197,6 +197,23 @@ private:
     void savepoint(int depth);
     void releaseSavepoint(int depth);
     void rollbackSavepoint(int depth);
+    // rolls back a statement savepoint that failed and gives its depth back
+    void abandonSavepoint(int depth);
+    // Runs body inside a new statement savepoint: released when body returns, rolled back
+    // (its depth given back) when body throws.
+    template <class Body>
+    void underSavepoint(Body&& body) {
+        const int depth = ++savepointDepth_;
+        try {
+            savepoint(depth);
+            body();
+            releaseSavepoint(depth);
+        } catch (...) {
+            abandonSavepoint(depth);
+            throw;
+        }
+        --savepointDepth_;
+    }
     // ROLLBACK inside a trigger: inserted and deleted keep their rows
     void keepTriggerRowsAcrossRollback();
     void applyLockTimeout();

@@ -74,11 +74,9 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
                 break;
             }
     ++functions_.statementGeneration;
-    const int depth = ++savepointDepth_;
     std::int64_t n = 0;
     std::vector<translate::Translator::MergeOutput> done;
-    try {
-        savepoint(depth);
+    underSavepoint([&] {
         sqlite3_stmt* clear = internal("DELETE FROM temp." + translate::quoteIdent(matchTable));
         if (clear) {
             sqlite3_step(clear);
@@ -164,13 +162,7 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             if (catalog_.triggersOf(table.name, action).empty()) continue;
             fireTriggers(table, action, f, d.tables.inserted, d.tables.deleted);
         }
-        releaseSavepoint(depth);
-    } catch (...) {
-        rollbackSavepoint(depth);
-        if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
-        throw;
-    }
-    --savepointDepth_;
+    });
     rowcount_ = n;
     emitRowCount(n, f);
     return Flow::Next;

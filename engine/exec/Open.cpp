@@ -279,6 +279,11 @@ void Engine::releaseSavepoint(int depth) {
     }
 }
 
+void Engine::abandonSavepoint(int depth) {
+    rollbackSavepoint(depth);
+    if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
+}
+
 void Engine::rollbackSavepoint(int depth) {
     // Temporary tables made inside the savepoint go with it.
     // (they may keep rows of earlier statements: clear them before next use)

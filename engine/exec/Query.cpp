@@ -363,9 +363,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
         return static_cast<std::int64_t>(sqlite3_changes64(db_));
     };
     std::int64_t n = 0;
-    int depth = ++savepointDepth_;
-    try {
-        savepoint(depth);
+    underSavepoint([&] {
         if (action == 'I') {
             n = fill(1, [&](translate::Translator& tr, translate::Query& q) { return tr.insteadInsert(s, *target, ins, q); });
         } else {
@@ -374,13 +372,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
                 fill(3, [&](translate::Translator& tr, translate::Query& q) { return tr.insteadNew(s, *target, ins, q); });
         }
         runTrigger(*trig, *target, ins, del, f, action, &s);
-        releaseSavepoint(depth);
-    } catch (...) {
-        rollbackSavepoint(depth);
-        if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
-        throw;
-    }
-    --savepointDepth_;
+    });
     // the client sees the count of the statement it sent
     rowcount_ = n;
     emitRowCount(n, f);
@@ -518,8 +510,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         if (guarded) releaseSavepoint(depth);
     } catch (...) {
         if (guarded) {
-            rollbackSavepoint(depth);
-            if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
+            abandonSavepoint(depth);
         }
         sqlite3_reset(c.stmt);
         sqlite3_clear_bindings(c.stmt);
@@ -911,8 +902,7 @@ std::int64_t Engine::stagedUpdate(Compiled& c, catalog::Object& table, Frame& f,
         failureText_.clear();
         if (checksOff) execOk("PRAGMA ignore_check_constraints = OFF");
         execOk("PRAGMA defer_foreign_keys = OFF");
-        rollbackSavepoint(depth);
-        if (savepointDepth_ >= depth) savepointDepth_ = depth - 1;
+        abandonSavepoint(depth);
         throw;
     }
     --savepointDepth_;

@@ -147,6 +147,15 @@ struct ColumnDef {
     bool unique = false;
     bool identity = false;
     std::int64_t seed = 1, increment = 1;
+
+    // Everything but the parsed default, which its text can give again.
+    ColumnDef copyWithoutDefaultExpr() const {
+        ColumnDef c;
+        c.name = name, c.type = type, c.typeText = typeText, c.notNull = notNull;
+        c.defaultText = defaultText, c.primaryKey = primaryKey, c.unique = unique;
+        c.identity = identity, c.seed = seed, c.increment = increment;
+        return c;
+    }
 };
 
 struct ForeignKeyDef {

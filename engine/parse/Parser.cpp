@@ -121,6 +121,13 @@ private:
         if (isOp(op)) { ++pos_; return true; }
         return false;
     }
+    // item [, item]...: appends what parse returns for each item
+    template <class List, class ParseItem>
+    void commaList(List& out, ParseItem parse) {
+        do {
+            out.push_back(parse());
+        } while (acceptOp(","));
+    }
     void expectKw(std::string_view kw) {
         if (!acceptKw(kw)) fail();
     }
@@ -393,9 +400,7 @@ private:
                 return e;
             }
             auto e = predicate(ExprKind::InList, ln, std::move(left), negated);
-            do {
-                e->args.push_back(parseExpr());
-            } while (acceptOp(","));
+            commaList(e->args, [&] { return parseExpr(); });
             expectOp(")");
             return e;
         }
@@ -556,9 +561,7 @@ private:
         }
         if (acceptKw("distinct")) e->distinct = true;
         else acceptKw("all");
-        do {
-            e->args.push_back(parseExpr());
-        } while (acceptOp(","));
+        commaList(e->args, [&] { return parseExpr(); });
         expectOp(")");
         return withOver(std::move(e));
     }
@@ -582,14 +585,20 @@ private:
             c->op = lex::lower(e->parts[1]);
             ++pos_;
             if (!isOp(")")) {
-                do {
-                    c->args.push_back(parseExpr());
-                } while (acceptOp(","));
+                commaList(c->args, [&] { return parseExpr(); });
             }
             expectOp(")");
             return c;
         }
         return e;
+    }
+
+    // expression [ASC | DESC] of a window's or WITHIN GROUP's ORDER BY
+    std::pair<ExprPtr, bool> windowOrderItem() {
+        auto x = parseExpr();
+        bool desc = acceptKw("desc");
+        if (!desc) acceptKw("asc");
+        return {std::move(x), desc};
     }
 
     ExprPtr withOver(ExprPtr e) {
@@ -598,12 +607,7 @@ private:
             auto w = std::make_unique<Window>();
             if (!(isKw("order") && isKw("by", 1))) failAt(pos_);
             pos_ += 2;
-            do {
-                auto x = parseExpr();
-                bool desc = acceptKw("desc");
-                if (!desc) acceptKw("asc");
-                w->order.emplace_back(std::move(x), desc);
-            } while (acceptOp(","));
+            commaList(w->order, [&] { return windowOrderItem(); });
             expectOp(")");
             e->within = std::move(w);
         }
@@ -613,18 +617,11 @@ private:
         auto w = std::make_unique<Window>();
         if (isKw("partition") && isKw("by", 1)) {
             pos_ += 2;
-            do {
-                w->partition.push_back(parseExpr());
-            } while (acceptOp(","));
+            commaList(w->partition, [&] { return parseExpr(); });
         }
         if (isKw("order") && isKw("by", 1)) {
             pos_ += 2;
-            do {
-                auto x = parseExpr();
-                bool desc = acceptKw("desc");
-                if (!desc) acceptKw("asc");
-                w->order.emplace_back(std::move(x), desc);
-            } while (acceptOp(","));
+            commaList(w->order, [&] { return windowOrderItem(); });
         }
         if (isKw("rows") || isKw("range")) w->frame = windowFrame();
         expectOp(")");
@@ -818,31 +815,21 @@ private:
         if (acceptKw("distinct")) s->distinct = true;
         else acceptKw("all");
         if (acceptKw("top")) {
-            if (isOp("(")) {
-                s->top = parsePrimary();  // an expression or a subquery
-            } else {
-                s->top = parsePrimary();
-            }
+            s->top = parsePrimary();  // a number, or an expression or subquery in parentheses
             if (acceptKw("percent")) s->topPercent = true;
             s->withTies = acceptKw("with") && acceptKw("ties");
         }
         ++selectListDepth_;
-        do {
-            s->items.push_back(parseSelectItem());
-        } while (acceptOp(","));
+        commaList(s->items, [&] { return parseSelectItem(); });
         --selectListDepth_;
         if (acceptKw("into")) s->into = qualifiedName();
         if (acceptKw("from")) {
-            do {
-                s->from.push_back(parseTableSource());
-            } while (acceptOp(","));
+            commaList(s->from, [&] { return parseTableSource(); });
         }
         if (acceptKw("where")) s->where = parseExpr();
         if (isKw("group") && isKw("by", 1)) {
             pos_ += 2;
-            do {
-                s->groupBy.push_back(parseExpr());
-            } while (acceptOp(","));
+            commaList(s->groupBy, [&] { return parseExpr(); });
         }
         if (acceptKw("having")) s->having = parseExpr();
         return s;
@@ -1181,9 +1168,7 @@ private:
             CommonTable c;
             c.name = name();
             if (acceptOp("(")) {
-                do {
-                    c.columns.push_back(anyName());
-                } while (acceptOp(","));
+                commaList(c.columns, [&] { return anyName(); });
                 expectOp(")");
             }
             expectKw("as");
@@ -1410,9 +1395,7 @@ private:
             s.outputInto = qualifiedName();
             if (isOp("(") && !isKw("select", 1)) {
                 ++pos_;
-                do {
-                    s.outputColumns.push_back(anyName());
-                } while (acceptOp(","));
+                commaList(s.outputColumns, [&] { return anyName(); });
                 expectOp(")");
             }
         }
@@ -1421,19 +1404,13 @@ private:
     StmtPtr parseInsert() {
         auto s = newStmt(StmtKind::Insert, pos_);
         ++pos_;
-        if (acceptKw("top")) {
-            if (!isOp("(")) fail();
-            s->top = parsePrimary();  // an expression or a subquery; limits the rows inserted
-            s->topPercent = acceptKw("percent");
-        }
+        parseDmlTop(*s);  // limits the rows inserted
         acceptKw("into");
         s->target = qualifiedName();
         skipTableHints();
         if (isOp("(") && !isKw("select", 1)) {
             ++pos_;
-            do {
-                s->columns.push_back(anyName());
-            } while (acceptOp(","));
+            commaList(s->columns, [&] { return anyName(); });
             expectOp(")");
         }
         parseOutput(*s);
@@ -1471,27 +1448,30 @@ private:
         return s;
     }
 
+    // TOP (n) [PERCENT] of INSERT, UPDATE and DELETE: the parentheses are required there
+    void parseDmlTop(Stmt& s) {
+        if (!acceptKw("top")) return;
+        if (!isOp("(")) fail();
+        s.top = parsePrimary();  // an expression or a subquery
+        s.topPercent = acceptKw("percent");
+    }
+
+    // [FROM table_source, ...] [WHERE condition] of UPDATE and DELETE
+    void parseDmlFromWhere(Stmt& s) {
+        if (acceptKw("from")) commaList(s.from, [&] { return parseTableSource(); });
+        if (acceptKw("where")) s.where = whereOfDml();
+    }
+
     StmtPtr parseUpdate() {
         auto s = newStmt(StmtKind::Update, pos_);
         ++pos_;
-        if (acceptKw("top")) {
-            if (!isOp("(")) fail();
-            s->top = parsePrimary();  // an expression or a subquery
-            s->topPercent = acceptKw("percent");
-        }
+        parseDmlTop(*s);
         s->target = qualifiedName();
         skipTableHints();
         expectKw("set");
-        do {
-            s->sets.push_back(parseSetItem());
-        } while (acceptOp(","));
+        commaList(s->sets, [&] { return parseSetItem(); });
         parseOutput(*s);
-        if (acceptKw("from")) {
-            do {
-                s->from.push_back(parseTableSource());
-            } while (acceptOp(","));
-        }
-        if (acceptKw("where")) s->where = whereOfDml();
+        parseDmlFromWhere(*s);
         return s;
     }
 
@@ -1529,9 +1509,7 @@ private:
     // (VALUES (a, b), (c, d)) [AS] alias (columns): the "(VALUES" is read
     void parseValuesSource(TableRef& r) {
         r.kind = TableRef::Values;
-        do {
-            r.rows.push_back(exprRow());
-        } while (acceptOp(","));
+        commaList(r.rows, [&] { return exprRow(); });
         expectOp(")");
         r.alias = optionalAlias();
         if (r.alias.empty()) fail();
@@ -1547,9 +1525,7 @@ private:
     std::vector<ExprPtr> exprRow() {
         std::vector<ExprPtr> row;
         expectOp("(");
-        do {
-            row.push_back(parseExpr());
-        } while (acceptOp(","));
+        commaList(row, [&] { return parseExpr(); });
         expectOp(")");
         return row;
     }
@@ -1558,9 +1534,7 @@ private:
     std::vector<std::string> nameList() {
         std::vector<std::string> names;
         expectOp("(");
-        do {
-            names.push_back(anyName());
-        } while (acceptOp(","));
+        commaList(names, [&] { return anyName(); });
         expectOp(")");
         return names;
     }
@@ -1644,21 +1618,12 @@ private:
     StmtPtr parseDelete() {
         auto s = newStmt(StmtKind::Delete, pos_);
         ++pos_;
-        if (acceptKw("top")) {
-            if (!isOp("(")) fail();
-            s->top = parsePrimary();  // an expression or a subquery
-            s->topPercent = acceptKw("percent");
-        }
+        parseDmlTop(*s);
         acceptKw("from");
         s->target = qualifiedName();
         skipTableHints();
         parseOutput(*s);
-        if (acceptKw("from")) {
-            do {
-                s->from.push_back(parseTableSource());
-            } while (acceptOp(","));
-        }
-        if (acceptKw("where")) s->where = whereOfDml();
+        parseDmlFromWhere(*s);
         return s;
     }
 
@@ -1860,9 +1825,7 @@ private:
         auto ref = qualifiedName();
         fk.refTable = ref.back();
         if (acceptOp("(")) {
-            do {
-                fk.refColumns.push_back(anyName());
-            } while (acceptOp(","));
+            commaList(fk.refColumns, [&] { return anyName(); });
             expectOp(")");
         }
         while (isKw("on")) {
@@ -2100,9 +2063,7 @@ private:
         auto s = newStmt(StmtKind::CreateView, start);
         s->target = qualifiedName();
         if (acceptOp("(")) {
-            do {
-                s->columns.push_back(anyName());
-            } while (acceptOp(","));
+            commaList(s->columns, [&] { return anyName(); });
             expectOp(")");
         }
         if (acceptKw("with")) {
@@ -2121,26 +2082,27 @@ private:
         return s;
     }
 
+    // @name [AS] type [VARYING] [= default] [OUTPUT] [READONLY]; VARYING and OUTPUT only for procedures
+    ParamDef parseParamDef(bool procedure) {
+        ParamDef p;
+        p.spelled = std::string(text(peek()));
+        p.name = variableName();
+        acceptKw("as");
+        p.type = parseType();
+        if (procedure) acceptKw("varying");
+        if (acceptOp("=")) p.defaultValue = parseUnary();
+        if (procedure && (acceptKw("output") || acceptKw("out"))) p.output = true;
+        acceptKw("readonly");
+        return p;
+    }
+
     StmtPtr parseCreateProc(std::size_t start) {
         ModuleScope module(moduleDepth_);
         auto s = newStmt(StmtKind::CreateProc, start);
         s->target = qualifiedName();
         if (acceptOp(";")) integerToken();  // numbered procedures: name;1
         bool paren = acceptOp("(");
-        if (peek().kind == Tok::Variable) {
-            do {
-                ParamDef p;
-                p.spelled = std::string(text(peek()));
-                p.name = variableName();
-                acceptKw("as");
-                p.type = parseType();
-                acceptKw("varying");
-                if (acceptOp("=")) p.defaultValue = parseUnary();
-                if (acceptKw("output") || acceptKw("out")) p.output = true;
-                if (acceptKw("readonly")) {}
-                s->params.push_back(std::move(p));
-            } while (acceptOp(","));
-        }
+        if (peek().kind == Tok::Variable) commaList(s->params, [&] { return parseParamDef(true); });
         if (paren) expectOp(")");
         if (acceptKw("with")) {
             do { anyName(); } while (acceptOp(","));
@@ -2158,18 +2120,7 @@ private:
         auto s = newStmt(StmtKind::CreateFunction, start);
         s->target = qualifiedName();
         expectOp("(");
-        if (peek().kind == Tok::Variable) {
-            do {
-                ParamDef p;
-                p.spelled = std::string(text(peek()));
-                p.name = variableName();
-                acceptKw("as");
-                p.type = parseType();
-                if (acceptOp("=")) p.defaultValue = parseUnary();
-                acceptKw("readonly");
-                s->params.push_back(std::move(p));
-            } while (acceptOp(","));
-        }
+        if (peek().kind == Tok::Variable) commaList(s->params, [&] { return parseParamDef(false); });
         expectOp(")");
         expectKw("returns");
         if (acceptKw("table")) {

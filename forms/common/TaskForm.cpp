@@ -206,6 +206,31 @@ std::optional<long long> TaskForm::countOf(const QString& statement)
     }
 }
 
+bool TaskForm::recordFound(const QString& statement, const QString& missing)
+{
+    const std::optional<long long> n = countOf(statement);
+    if (!n)
+        return false;
+    if (*n > 0)
+        return true;
+    msgBox(missing);
+    return false;
+}
+
+bool TaskForm::noRecordYet(const QString& statement, const QString& duplicate, QWidget* focus, int style,
+                           const QString& title)
+{
+    const std::optional<long long> n = countOf(statement);
+    if (!n)
+        return false;
+    if (*n <= 0)
+        return true;
+    msgBox(duplicate, style, title);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
 void TaskForm::setDigitFilter(QWidget* box) { forms::setDigitFilter(box); }
 
 bool TaskForm::checkDate(QLineEdit* field) { return checkDateField(field); }

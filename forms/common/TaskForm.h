@@ -8,6 +8,7 @@
 
 #include "db/Recordset.h"
 #include "forms/common/ChildForm.h"
+#include "forms/common/MessageBox.h"
 
 #include <QList>
 #include <QString>
@@ -78,6 +79,13 @@ public:
     // (rscheck) and returns the first column of the first row; nullopt when the
     // statement was refused (the message was shown).
     std::optional<long long> countOf(const QString& statement);
+    // The checks forms make before a change, on countOf: recordFound is true when
+    // the count is above zero, noRecordYet when it is zero. Otherwise the message
+    // is shown (a refused statement has shown its own already), in the given style
+    // and title, and the focus goes to `focus` when one is given.
+    bool recordFound(const QString& statement, const QString& missing);
+    bool noRecordYet(const QString& statement, const QString& duplicate, QWidget* focus = nullptr,
+                     int style = vbOKOnly, const QString& title = {});
 
     // --- input checks ----------------------------------------------------
 

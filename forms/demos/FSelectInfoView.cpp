@@ -298,16 +298,11 @@ void FSelectInfoView::Command2_Click()
         Combo1->setFocus();
         return;
     }
-    const std::optional<long long> chosen = countOf(QStringLiteral("select count(*) from score where sno='")
-                                                    + sqlValue(sno) + QStringLiteral("' and cno = '") + sqlValue(cno)
-                                                    + QStringLiteral("'"));
-    if (!chosen)
+    if (!noRecordYet(QStringLiteral("select count(*) from score where sno='") + sqlValue(sno)
+                         + QStringLiteral("' and cno = '") + sqlValue(cno) + QStringLiteral("'"),
+                     QStringLiteral("此学生此门课程已存在，请重新输入！"), Combo1, vbExclamation,
+                     QStringLiteral("警告")))
         return;
-    if (*chosen >= 1) {
-        msgBox(QStringLiteral("此学生此门课程已存在，请重新输入！"), vbExclamation, QStringLiteral("警告"));
-        Combo1->setFocus();
-        return;
-    }
     if (Text5->text().isEmpty())
         Text5->setText(QStringLiteral("0"));
     // Into score through the join view; the insert trigger writes a make-up

@@ -129,27 +129,15 @@ void freexamination::Command1_Click()
     }
     const QString sno = sqlValue(Combo2->currentText());
     const QString cno = sqlValue(Combo1->currentText());
-    std::optional<long long> n = countOf(QStringLiteral("select count(*) from student where sno='") + sno + "'");
-    if (!n)
+    if (!recordFound(QStringLiteral("select count(*) from student where sno='") + sno + "'",
+                     QStringLiteral("没有此学号，请查正后再输入！！！！")))
         return;
-    if (*n <= 0) {
-        msgBox(QStringLiteral("没有此学号，请查正后再输入！！！！"));
+    if (!recordFound(QStringLiteral("select count(*) from course where cno='") + cno + "'",
+                     QStringLiteral("没有此课程号，请查正后再输入！！！！")))
         return;
-    }
-    n = countOf(QStringLiteral("select count(*) from course where cno='") + cno + "'");
-    if (!n)
+    if (!noRecordYet(QStringLiteral("select count(*) from score where cno='") + cno + "' and sno='" + sno + "'",
+                     QStringLiteral("重复记录输入，请查正后再输入！！！！")))
         return;
-    if (*n <= 0) {
-        msgBox(QStringLiteral("没有此课程号，请查正后再输入！！！！"));
-        return;
-    }
-    n = countOf(QStringLiteral("select count(*) from score where cno='") + cno + "' and sno='" + sno + "'");
-    if (!n)
-        return;
-    if (*n > 0) {
-        msgBox(QStringLiteral("重复记录输入，请查正后再输入！！！！"));
-        return;
-    }
     if (Text3->text().isEmpty())
         Text3->setText(QStringLiteral("0"));
     // The insert trigger writes the make-up notice when the grade is below 60.

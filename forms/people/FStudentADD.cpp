@@ -91,23 +91,14 @@ void FStudentADD::Command1_Click()
     }
     if (!checkDate(Textsbirthday))
         return;
-    const auto specialities = countOf(QStringLiteral("select count(*) from speciality  where spno='")
-                                      + sqlValue(Combo1->currentText()) + QStringLiteral("'"));
-    if (!specialities)
+    if (!recordFound(QStringLiteral("select count(*) from speciality  where spno='") + sqlValue(Combo1->currentText())
+                         + QStringLiteral("'"),
+                     QStringLiteral("没有此专业，请查正后再输入！！！！")))
         return;
-    if (!(*specialities > 0)) {
-        msgBox(QStringLiteral("没有此专业，请查正后再输入！！！！"));
+    if (!noRecordYet(QStringLiteral("select count(*) from student where sno='") + sqlValue(Textsno->text())
+                         + QStringLiteral("'"),
+                     QStringLiteral("学号重复，请重新输入！"), Textsno, vbExclamation, QStringLiteral("警告")))
         return;
-    }
-    const auto students = countOf(QStringLiteral("select count(*) from student where sno='")
-                                  + sqlValue(Textsno->text()) + QStringLiteral("'"));
-    if (!students)
-        return;
-    if (*students > 0) {
-        msgBox(QStringLiteral("学号重复，请重新输入！"), vbExclamation, QStringLiteral("警告"));
-        Textsno->setFocus();
-        return;
-    }
     if (!execSql(QStringLiteral("insert into student values('") + sqlValue(Textsno->text()) + QStringLiteral("','")
                  + sqlValue(Textsname->text()) + QStringLiteral("','") + sqlValue(Combossex->currentText())
                  + QStringLiteral("','") + sqlValue(Textsbirthday->text()) + QStringLiteral("','")

@@ -96,23 +96,14 @@ void FteacherADD::cmdADD_Click()
     }
     if (!checkDate(Text3))
         return;
-    const auto taken = countOf(QStringLiteral("select count(*) from teacher where tno='") + sqlValue(Text1->text())
-                               + QStringLiteral("'"));
-    if (!taken)
+    if (!noRecordYet(QStringLiteral("select count(*) from teacher where tno='") + sqlValue(Text1->text())
+                         + QStringLiteral("'"),
+                     QStringLiteral("教师号重复，请重新输入！"), Text1, vbExclamation, QStringLiteral("警告")))
         return;
-    if (*taken > 0) {
-        msgBox(QStringLiteral("教师号重复，请重新输入！"), vbExclamation, QStringLiteral("警告"));
-        Text1->setFocus();
+    if (!recordFound(QStringLiteral("select count(*) from dpartment where dpno ='") + sqlValue(Combo1->currentText())
+                         + QStringLiteral("'"),
+                     QStringLiteral("系部号不正确或不存在，请查正后输入！")))
         return;
-    }
-    const auto department = countOf(QStringLiteral("select count(*) from dpartment where dpno ='")
-                                    + sqlValue(Combo1->currentText()) + QStringLiteral("'"));
-    if (!department)
-        return;
-    if (!(*department > 0)) {
-        msgBox(QStringLiteral("系部号不正确或不存在，请查正后输入！"));
-        return;
-    }
     const QString insert = QStringLiteral("insert into teacher(tno,tname,tsex,tbirthday,prof,dpno,dpmaster) values('")
                            + sqlValue(Text1->text()) + QStringLiteral("','") + sqlValue(Text2->text())
                            + QStringLiteral("','") + sqlValue(ComboTsex->currentText()) + QStringLiteral("','")

@@ -191,14 +191,10 @@ void fStudentlaws::Command4_Click()
     }
     if (!checkDate(Text8))
         return;
-    const auto specialities = countOf(QStringLiteral("select count(*) from speciality  where spno='")
-                                      + sqlValue(Combo1->currentText()) + QStringLiteral("'"));
-    if (!specialities)
+    if (!recordFound(QStringLiteral("select count(*) from speciality  where spno='") + sqlValue(Combo1->currentText())
+                         + QStringLiteral("'"),
+                     QStringLiteral("没有此专业，请查正后再输入！！！！")))
         return;
-    if (!(*specialities > 0)) {
-        msgBox(QStringLiteral("没有此专业，请查正后再输入！！！！"));
-        return;
-    }
     // A key that others refer to is carried over to them by the database.
     if (!modifySql(QStringLiteral("UPDATE dbo.student set sno='") + sqlValue(Text5->text()) + QStringLiteral("',sname='")
                    + sqlValue(Text6->text()) + QStringLiteral("',ssex='") + sqlValue(Text7->text())

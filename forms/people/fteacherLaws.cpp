@@ -133,14 +133,10 @@ void fteacherLaws::Command4_Click()
     }
     if (!checkDate(Text7))
         return;
-    const auto department = countOf(QStringLiteral("select count(*) from dpartment where dpno='")
-                                    + sqlValue(Combo1->currentText()) + QStringLiteral("'"));
-    if (!department)
+    if (!recordFound(QStringLiteral("select count(*) from dpartment where dpno='") + sqlValue(Combo1->currentText())
+                         + QStringLiteral("'"),
+                     QStringLiteral("系部号不正确或不存在，请查正后输入！")))
         return;
-    if (!(*department > 0)) {
-        msgBox(QStringLiteral("系部号不正确或不存在，请查正后输入！"));
-        return;
-    }
     if (!modifySql(QStringLiteral("UPDATE teacher set tno='") + sqlValue(Text4->text()) + QStringLiteral("',tname='")
                    + sqlValue(Text5->text()) + QStringLiteral("',tsex='") + sqlValue(Text6->text())
                    + QStringLiteral("',tbirthday='") + sqlValue(Text7->text()) + QStringLiteral("',prof='")
