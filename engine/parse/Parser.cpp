@@ -952,11 +952,7 @@ private:
             // a table-valued function: name (arguments) [AS] alias
             r->kind = TableRef::Function;
             ++pos_;
-            if (!isOp(")")) {
-                do {
-                    r->args.push_back(parseExpr());
-                } while (acceptOp(","));
-            }
+            if (!isOp(")")) commaList(r->args, [&] { return parseExpr(); });
             expectOp(")");
             r->alias = optionalAlias();
             return r;
