@@ -260,7 +260,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         lex::LexResult l2;
         lex::tokenize(text, l2);
         Message pm;
-        parse::parseBatch(text, l2, holder, pm);
+        if (!parse::parseBatch(text, l2, holder, pm) || holder.statements.empty()) fail(pm);
         return *holder.statements.front();
     }(), text);
     obj->definition = text;

@@ -375,6 +375,10 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
     std::string text = "CREATE TABLE [" + name + "] (";
     for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
         const auto& c = s.table.columns[i];
+        if (!c.computedText.empty()) {
+            text += (i ? ", [" : "[") + c.name + "] AS " + c.computedText;
+            continue;
+        }
         text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
         if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
         if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";

@@ -152,7 +152,7 @@ struct ColumnDef {
     ColumnDef copyWithoutDefaultExpr() const {
         ColumnDef c;
         c.name = name, c.type = type, c.typeText = typeText, c.notNull = notNull;
-        c.defaultText = defaultText, c.primaryKey = primaryKey, c.unique = unique;
+        c.defaultText = defaultText, c.computedText = computedText, c.primaryKey = primaryKey, c.unique = unique;
         c.identity = identity, c.seed = seed, c.increment = increment;
         return c;
     }

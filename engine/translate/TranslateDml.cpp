@@ -74,11 +74,11 @@ std::string Translator::inlineExpr(const Expr& e, SqlType& type) {
 }
 
 std::string Translator::checkSql(const ast::TableDef& def, const std::string& text) {
-    return overColumns(def, text).sql;
+    return overColumns(def, text, true).sql;
 }
 
 std::string Translator::computedSql(const ast::TableDef& def, const std::string& text, SqlType& type) {
-    Typed t = overColumns(def, text);
+    Typed t = overColumns(def, text, false);
     type = t.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : t.type;
     return t.sql;
 }
@@ -96,7 +96,7 @@ SqlType computedColumnType(const ast::TableDef& def, const std::string& text) {
     return type;
 }
 
-Typed Translator::overColumns(const ast::TableDef& def, const std::string& text) {
+Typed Translator::overColumns(const ast::TableDef& def, const std::string& text, bool computedToo) {
     std::vector<ParamRef> params;
     Environment env = env_;
     parse::Literals lits;
@@ -114,11 +114,12 @@ Typed Translator::overColumns(const ast::TableDef& def, const std::string& text)
     self.exposed = "";
     self.sqlAlias = "";  // unqualified column names
     for (const auto& c : def.columns) {
-        if (!c.computedText.empty()) continue;  // one computed column is not made from another
+        // one computed column is not made from another
+        if (!c.computedText.empty() && !computedToo) continue;
         SourceCol sc;
         sc.name = c.name;
         sc.sqlName = c.name;
-        sc.type = c.type;
+        sc.type = c.computedText.empty() ? c.type : computedColumnType(def, c.computedText);
         sc.baseTable = "t";
         sc.baseColumn = c.name;
         self.cols.push_back(sc);

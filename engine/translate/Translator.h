@@ -146,7 +146,8 @@ public:
 
 private:
     Environment env_;
-    struct Typed overColumns(const ast::TableDef& def, const std::string& text);
+    // an expression over the columns of def (computedToo: the computed ones as well)
+    struct Typed overColumns(const ast::TableDef& def, const std::string& text, bool computedToo);
 };
 
 // The type of a computed column of def (its expression's), int when it cannot be typed.

@@ -166,6 +166,9 @@ TEST_F(Conformance, ComputedColumns) {
         {"alter table cc add extra int; update cc set a = 1 where id = 1; select b, extra from cc where id = 1",
          "(1) [2,NULL] (1)"},
         {"alter table cc drop column extra; update cc set label = 'x'", "E271"},
+        {"alter table cc add c3 as a + 100; select c3 from cc where id = 1", "[101] (1)"},
+        {"declare @t table (a int, b as a + 1); insert @t values (1); select * from @t", "(1) [1,2] (1)"},
+        {"create table ch (a int, b as a * 2, check (b < 10)); insert ch values (3); insert ch values (7)", "(1) E547"},
         // triggers see them; keys made unique only at the statement's end (the staged update) too
         {"create table k (id int primary key, d as id * 10)", ""},
         {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
