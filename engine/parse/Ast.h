@@ -96,7 +96,7 @@ struct TableRef {
     std::vector<std::string> parts;
     std::string alias;
     SelectPtr select;                // Derived
-    // Derived, Values: alias (a, b, ...); Pivot: IN ([v1], [v2] ...); Unpivot: IN (c1, c2 ...)
+    // Derived, Values, Function: alias (a, b, ...); Pivot: IN ([v1], [v2] ...); Unpivot: IN (c1, c2 ...)
     std::vector<std::string> columns;
     std::vector<std::vector<ExprPtr>> rows;     // Values: (VALUES (...), (...)) alias (columns)
     std::vector<ExprPtr> args;       // Function: the call's arguments

@@ -949,12 +949,13 @@ private:
         r->kind = TableRef::Named;
         r->parts = qualifiedName();
         if (isOp("(") && !isOldStyleHint()) {
-            // a table-valued function: name (arguments) [AS] alias
+            // a table-valued function: name (arguments) [[AS] alias [(columns)]]
             r->kind = TableRef::Function;
             ++pos_;
             if (!isOp(")")) commaList(r->args, [&] { return parseExpr(); });
             expectOp(")");
             r->alias = optionalAlias();
+            if (!r->alias.empty()) parseDerivedColumns(*r);
             return r;
         }
         r->alias = optionalAlias();

@@ -22,9 +22,11 @@ std::string Translator::Impl::fromItemSql(const ast::TableRef& r, Scope* outer, 
 }
 
 std::vector<SourceCol> Translator::Impl::derivedColumns(const ast::TableRef& r, const std::vector<OutCol>& out) {
-    // (a, b, ...) after the alias of a derived table or VALUES; PIVOT's list names its values
+    // (a, b, ...) after the alias of a derived table, VALUES or a function; PIVOT's list names its values
     static const std::vector<std::string> none;
-    const auto& names = r.kind == ast::TableRef::Derived || r.kind == ast::TableRef::Values ? r.columns : none;
+    const bool renames = r.kind == ast::TableRef::Derived || r.kind == ast::TableRef::Values ||
+                         r.kind == ast::TableRef::Function;
+    const auto& names = renames ? r.columns : none;
     const std::string& owner = exposedName(r);
     if (!names.empty() && names.size() != out.size())
         error(names.size() < out.size() ? 8158 : 8159, {owner}, r.line);

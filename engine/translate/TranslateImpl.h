@@ -189,6 +189,7 @@ struct Translator::Impl {
     std::string functionBodySql(catalog::Object& fn, std::vector<Binding> args, std::vector<OutCol>& out);
     const ast::Stmt& inlineFunction(const ast::TableRef& r, catalog::Object*& fn);
     std::string pivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
+    Typed pivotValue(const std::string& name, const SqlType& type, int line);
     std::string unpivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     bool systemView(const std::vector<std::string>& parts, Source& src, std::string& sql);
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);

@@ -105,6 +105,23 @@ std::string Translator::Impl::functionBodySql(catalog::Object& fn, std::vector<B
     return selectSql(body, nullptr, out);
 }
 
+// A value of PIVOT's IN list, written as a name, in the type of the pivot column
+// (the server converts it when it compiles the query: 8114 when it cannot).
+Typed Translator::Impl::pivotValue(const std::string& name, const SqlType& type, int line) {
+    SqlType text{TypeId::NVarChar, static_cast<int>(std::max<std::size_t>(name.size(), 1))};
+    Typed v;
+    v.sql = sqlLiteral(Value::fromText(name));
+    v.type = text;
+    v.nullable = false;
+    if (type.isCharacter() || type.id == TypeId::Unknown) return v;
+    // as an argument is converted: a text that is no number is 8114, not 245
+    auto converted = convertValue(Value::fromText(name), text, type, ConversionContext::Argument);
+    if (auto* m = std::get_if<Message>(&converted)) error(*m, line);
+    v.sql = sqlLiteral(std::get<Value>(converted));
+    v.type = type;
+    return v;
+}
+
 // source PIVOT (agg(v) FOR p IN ([x], [y])) AS t: for each value, agg(CASE WHEN p = 'x'
 // THEN v END) over the rows grouped by the source's other columns, which come first.
 std::string Translator::Impl::pivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out) {
@@ -114,7 +131,7 @@ std::string Translator::Impl::pivotSql(const ast::TableRef& r, Scope* outer, std
     const Expr& agg = *r.on;
     const std::string& valueName = agg.args[0]->parts.back();
     const std::string& pivotName = r.parts.back();
-    column(*columnRef(r.parts, r.line), sc);  // 207 / 209 when it is not one column of the source
+    const SqlType pivotType = column(*columnRef(r.parts, r.line), sc).type;  // 207 / 209: not one column of the source
     std::string items, groups;
     out.clear();
     for (const Source& src : sc.sources) {
@@ -132,11 +149,7 @@ std::string Translator::Impl::pivotSql(const ast::TableRef& r, Scope* outer, std
     }
     Restore restore(bindings);
     for (const std::string& value : r.columns) {
-        Typed v;
-        v.sql = sqlLiteral(Value::fromText(value));
-        v.type = SqlType{TypeId::NVarChar, static_cast<int>(std::max<std::size_t>(value.size(), 1))};
-        v.nullable = false;
-        bindings.push_back({kPivotValue, std::move(v)});
+        bindings.push_back({kPivotValue, pivotValue(value, pivotType, r.line)});
         auto cond = makeExpr(ExprKind::Compare, r.line);
         cond->op = "=";
         cond->args.push_back(columnRef(r.parts, r.line));

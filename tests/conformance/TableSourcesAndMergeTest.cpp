@@ -115,6 +115,7 @@ TEST_F(TableFunctions, CalledInFrom) {
         {"declare @k int = 3, @p varchar(5) = '#'; select max(label) from dbo.upto(@k - 1, @p)", "[#bb] (1)"},
         {"select count(*) from dbo.marks('1')", "[3] (1)"},
         {"select * from dbo.evens()", "[2] (1)"},
+        {"select t.x, y from dbo.upto(1, 'n') as t (x, y)", "[1,na] (1)"},
         // one function inside another, and inside a view
         {"select count(*) from dbo.atLeast(80)", "[2] (1)"},
         {"create view top2 as select label from dbo.upto(2, 'v')", ""},
@@ -184,6 +185,7 @@ TEST_F(TableSources, PivotAndUnpivot) {
          "[q1,15;q2,6] (2)"},
         {"select * from (select 1 a, 'x' b) t unpivot (v for k in (a, b)) u", "E8167"},
         {"select * from sc pivot (max(nosuch) for sid in ([1])) p", "E207"},
+        {"select * from sc pivot (max(mark) for sid in ([1], [x])) p", "E8114"},
         {"select * from w unpivot (v for q in (q1, nosuch)) u", "E207"},
     });
 }
