@@ -109,6 +109,7 @@ protected:
 TEST_F(TableFunctions, CalledInFrom) {
     check({
         {"select count(*) from dbo.marks(1)", "[3] (1)"},
+        {"select count(*) from dbo.marks(2)", "[1] (1)"},  // the same plan, another argument
         {"select marks.mark from marks(2)", "[60] (1)"},
         {"select label from dbo.upto(2, 'x') order by id", "[xa;xbb] (2)"},
         {"select label from dbo.upto(1, default)", "[na] (1)"},
