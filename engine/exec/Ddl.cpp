@@ -47,7 +47,11 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
         if (c.notNull || inKey || c.identity) sql += " NOT NULL";
     }
     if (!def.primaryKey.empty()) {
-        sql += ", PRIMARY KEY (";
+        // SQLite keys no generated column: a key over a computed one is a unique index
+        bool computedKey = false;
+        for (const auto& c : def.columns)
+            for (const auto& k : def.primaryKey) computedKey = computedKey || (lex::iequals(k, c.name) && !c.computedText.empty());
+        sql += computedKey ? ", UNIQUE (" : ", PRIMARY KEY (";
         for (std::size_t i = 0; i < def.primaryKey.size(); ++i) sql += (i ? ", " : "") + quoteIdent(def.primaryKey[i]);
         sql += ")";
     }

@@ -169,6 +169,8 @@ TEST_F(Conformance, ComputedColumns) {
         {"alter table cc add c3 as a + 100; select c3 from cc where id = 1", "[101] (1)"},
         {"declare @t table (a int, b as a + 1); insert @t values (1); select * from @t", "(1) [1,2] (1)"},
         {"create table ch (a int, b as a * 2, check (b < 10)); insert ch values (3); insert ch values (7)", "(1) E547"},
+        {"create table pk (a int, b as a * 2 persisted primary key); insert pk values (1); insert pk values (1)",
+         "(1) E2627"},
         // triggers see them; keys made unique only at the statement's end (the staged update) too
         {"create table k (id int primary key, d as id * 10)", ""},
         {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
