@@ -158,6 +158,7 @@ TEST_F(TableFunctions, Errors) {
         {"select * from s(1)", "E215"},
         {"select dbo.marks(1)", "E4121"},
         {"select * from s, dbo.marks(s.id)", "E4104"},
+        {"print 'x'; select * from dbo.marks(@undeclared)", "E137"},
         {"select nosuch from dbo.marks(1)", "E207"},
         // checked when created: columns named, objects known, only its parameters
         {"create function dbo.bad (@n int) returns table as return (select @n + 1)", "E4511"},
