@@ -27,13 +27,13 @@ std::string fkAction(const std::string& a) {
 }  // namespace
 
 // A column's SQLite type; a computed column is SQLite's generated column of its expression.
-std::string Engine::columnSql(const ast::TableDef& def, const ast::ColumnDef& c) {
+std::string Engine::columnSql(const std::string& table, const ast::TableDef& def, const ast::ColumnDef& c) {
     if (c.computedText.empty()) return translate::sqliteColumnType(c.type);
     translate::Environment env;
     env.catalog = &catalog_;
     env.database = database_;
     SqlType type;
-    std::string sql = translate::Translator(env).computedSql(def, c.computedText, type);
+    std::string sql = translate::Translator(env).computedSql(def, c.computedText, type, table);
     return translate::sqliteColumnType(type) + " GENERATED ALWAYS AS (" + sql + ") VIRTUAL";
 }
 
@@ -43,7 +43,7 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
         const auto& c = def.columns[i];
         bool inKey = false;
         for (const auto& k : def.primaryKey) inKey = inKey || lex::iequals(k, c.name);
-        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + columnSql(def, c);
+        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + columnSql(name, def, c);
         if (c.notNull || inKey || c.identity) sql += " NOT NULL";
     }
     if (!def.primaryKey.empty()) {

@@ -154,7 +154,7 @@ private:
     std::string captureTable(char kind, int level, const catalog::Object& table);
     void resolveView(catalog::Object& view);
     void checkInlineFunction(catalog::Object& fn);
-    std::string columnSql(const ast::TableDef& def, const ast::ColumnDef& c);
+    std::string columnSql(const std::string& table, const ast::TableDef& def, const ast::ColumnDef& c);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 
     // ---- modules (exec/Module.cpp, exec/Procs.cpp) ----

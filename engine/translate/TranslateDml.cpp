@@ -73,12 +73,19 @@ std::string Translator::inlineExpr(const Expr& e, SqlType& type) {
     return t.sql;
 }
 
+// How an expression over a table's columns names a computed column that it may not use.
+static const std::string kComputedRef = "qm_computed:";
+
 std::string Translator::checkSql(const ast::TableDef& def, const std::string& text) {
     return overColumns(def, text, true).sql;
 }
 
-std::string Translator::computedSql(const ast::TableDef& def, const std::string& text, SqlType& type) {
+std::string Translator::computedSql(const ast::TableDef& def, const std::string& text, SqlType& type,
+                                    const std::string& table) {
     Typed t = overColumns(def, text, false);
+    for (const auto& c : def.columns)
+        if (!c.computedText.empty() && t.sql.find(quoteIdent(kComputedRef + c.name)) != std::string::npos)
+            throw TranslateError{qmError(1759, {c.name, table})};
     type = t.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : t.type;
     return t.sql;
 }
@@ -114,12 +121,13 @@ Typed Translator::overColumns(const ast::TableDef& def, const std::string& text,
     self.exposed = "";
     self.sqlAlias = "";  // unqualified column names
     for (const auto& c : def.columns) {
-        // one computed column is not made from another
-        if (!c.computedText.empty() && !computedToo) continue;
         SourceCol sc;
         sc.name = c.name;
-        sc.sqlName = c.name;
-        sc.type = c.computedText.empty() ? c.type : computedColumnType(def, c.computedText);
+        // one computed column is not made from another: marked for computedSql to refuse
+        sc.sqlName = c.computedText.empty() || computedToo ? c.name : kComputedRef + c.name;
+        sc.type = c.computedText.empty() ? c.type
+                  : computedToo          ? computedColumnType(def, c.computedText)
+                                         : SqlType{TypeId::Int};
         sc.baseTable = "t";
         sc.baseColumn = c.name;
         self.cols.push_back(sc);

@@ -138,7 +138,9 @@ public:
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
     // ... and of a computed column's expression, with the type it gives the column
-    std::string computedSql(const ast::TableDef& def, const std::string& text, SqlType& type);
+    // (1759 naming table when it uses another computed column)
+    std::string computedSql(const ast::TableDef& def, const std::string& text, SqlType& type,
+                            const std::string& table = {});
     // SQL of a constant expression with literals inlined (column defaults).
     std::string inlineExpr(const ast::Expr& e, SqlType& type);
 

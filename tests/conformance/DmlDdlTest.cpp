@@ -171,6 +171,7 @@ TEST_F(Conformance, ComputedColumns) {
         {"create table ch (a int, b as a * 2, check (b < 10)); insert ch values (3); insert ch values (7)", "(1) E547"},
         {"create table pk (a int, b as a * 2 persisted primary key); insert pk values (1); insert pk values (1)",
          "(1) E2627"},
+        {"create table c2 (a int, b as a * 2, c as b + 1)", "E1759"},
         // triggers see them; keys made unique only at the statement's end (the staged update) too
         {"create table k (id int primary key, d as id * 10)", ""},
         {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
