@@ -74,6 +74,7 @@ struct Expr {
     bool isConvert = false;
     std::unique_ptr<Window> over;    // window function
     std::unique_ptr<Window> within;  // WITHIN GROUP (ORDER BY ...): order only
+    std::size_t opTok = 0;           // predicates, AND, OR, NOT: the operator's token
 };
 
 struct SelectItem {

@@ -75,6 +75,7 @@ private:
     std::vector<int> slotOf_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    std::size_t predicateAt_ = 0;  // where the predicate being read has its operator
     int selectListDepth_ = 0;
     int chain_ = 0;  // operators chained at one level (a + b + c ...): they nest in the tree
 
@@ -300,6 +301,56 @@ private:
         chain_ = saved;
         return e;
     }
+    // An expression in a value's place. Comparisons and the other predicates are
+    // not values in T-SQL: one there (not inside a CASE WHEN, IIF or subquery
+    // condition) is a syntax error at its operator, before anything of the batch runs.
+    ExprPtr parseValue() {
+        auto e = parseExpr();
+        checkValue(*e);
+        return e;
+    }
+    // An expression in a condition's place (WHERE, ON, IF ...): its operands are values.
+    ExprPtr parseCondition() {
+        auto e = parseExpr();
+        checkCondition(*e);
+        return e;
+    }
+    static bool isPredicate(ExprKind k) {
+        switch (k) {
+        case ExprKind::Compare: case ExprKind::And: case ExprKind::Or: case ExprKind::Not: case ExprKind::IsNull:
+        case ExprKind::Like: case ExprKind::Between: case ExprKind::InList: case ExprKind::InSelect:
+        case ExprKind::Exists: case ExprKind::Quantified:
+            return true;
+        default:
+            return false;
+        }
+    }
+    void checkValue(const Expr& e) const {
+        if (isPredicate(e.kind)) failAt(e.opTok);
+        checkOperands(e);
+    }
+    void checkCondition(const Expr& e) const {
+        if (isPredicate(e.kind)) {
+            const bool logical = e.kind == ExprKind::And || e.kind == ExprKind::Or || e.kind == ExprKind::Not;
+            for (const auto& a : e.args)
+                if (a) logical ? checkCondition(*a) : checkValue(*a);
+        } else {
+            checkOperands(e);
+        }
+    }
+    // The operands of a value: values, but for the conditions of a searched CASE and of IIF.
+    void checkOperands(const Expr& e) const {
+        for (std::size_t i = 0; i < e.args.size(); ++i) {
+            if (!e.args[i]) continue;
+            bool condition = false;
+            if (e.kind == ExprKind::Case && !e.hasOperand)
+                condition = i % 2 == 0 && !(e.hasElse && i + 1 == e.args.size());
+            else if (e.kind == ExprKind::Call && e.op == "iif")
+                condition = i == 0;
+            condition ? checkCondition(*e.args[i]) : checkValue(*e.args[i]);
+        }
+    }
+
     // A run of one precedence level's binary operators, left to right.
     ExprPtr parseBinary(std::size_t level) {
         const BinaryLevel& lv = kBinaryLevels[level];
@@ -318,6 +369,7 @@ private:
             if (std::none_of(lv.ops.begin(), lv.ops.end(), match)) break;
             chained();
             auto e = make(lv.kind, line());
+            e->opTok = pos_;
             ++pos_;
             if (!lv.words) e->op = std::string(op);
             e->args.push_back(std::move(left));
@@ -331,8 +383,8 @@ private:
         if (isKw("not")) {
             DepthGuard g(*this);
             int ln = line();
-            ++pos_;
             auto e = make(ExprKind::Not, ln);
+            e->opTok = pos_++;
             e->args.push_back(parseNot());
             return e;
         }
@@ -341,6 +393,7 @@ private:
     // A predicate's node over its left operand.
     ExprPtr predicate(ExprKind k, int ln, ExprPtr left, bool negated = false) {
         auto e = make(k, ln);
+        e->opTok = predicateAt_;
         e->negated = negated;
         e->args.push_back(std::move(left));
         return e;
@@ -348,15 +401,16 @@ private:
     ExprPtr parsePredicate() {
         if (isKw("exists")) {
             int ln = line();
-            ++pos_;
-            expectOp("(");
             auto e = make(ExprKind::Exists, ln);
+            e->opTok = pos_++;
+            expectOp("(");
             e->select = parseSelect();
             expectOp(")");
             return e;
         }
         auto left = parseAdditive();
         int ln = line();
+        predicateAt_ = pos_;
         const Token& t = peek();
         if (t.kind == Tok::Op) {
             std::string_view op = text(t);
@@ -826,12 +880,12 @@ private:
         if (acceptKw("from")) {
             commaList(s->from, [&] { return parseTableSource(); });
         }
-        if (acceptKw("where")) s->where = parseExpr();
+        if (acceptKw("where")) s->where = parseCondition();
         if (isKw("group") && isKw("by", 1)) {
             pos_ += 2;
             commaList(s->groupBy, [&] { return parseExpr(); });
         }
-        if (acceptKw("having")) s->having = parseExpr();
+        if (acceptKw("having")) s->having = parseCondition();
         return s;
     }
 
@@ -863,7 +917,7 @@ private:
             int ln = line();
             pos_ += 2;
             --selectListDepth_;
-            auto value = parseExpr();
+            auto value = parseValue();
             ++selectListDepth_;
             item.expr = compound(op, variableRef(item.assignVar, ln), std::move(value));
             return item;
@@ -873,10 +927,10 @@ private:
             item.alias = peek().kind == Tok::String ? lex::stringValue(src_, peek()) : lex::identName(src_, peek());
             item.hasAlias = true;
             pos_ += 2;
-            item.expr = parseExpr();
+            item.expr = parseValue();
             return item;
         }
-        item.expr = parseExpr();
+        item.expr = parseValue();
         if (acceptKw("as")) {
             if (peek().kind == Tok::String) {
                 item.alias = lex::stringValue(src_, peek());
@@ -1029,7 +1083,7 @@ private:
             j->right = parsePrimarySource();
             if (type != "cross" && type != "cross apply" && type != "outer apply") {
                 expectKw("on");
-                j->on = parseExpr();
+                j->on = parseCondition();
             }
             left = std::move(j);
         }
@@ -1101,7 +1155,7 @@ private:
         if (kw == "print") {
             auto s = newStmt(StmtKind::Print, start);
             ++pos_;
-            s->expr = parseExpr();
+            s->expr = parseValue();
             return s;
         }
         if (kw == "return") return parseReturn(start);
@@ -1262,7 +1316,7 @@ private:
     StmtPtr parseIf(std::size_t start) {
         auto s = newStmt(StmtKind::If, start);
         ++pos_;
-        s->expr = parseExpr();
+        s->expr = parseCondition();
         s->thenStmt = parseStatement(false);
         while (isOp(";")) ++pos_;
         if (acceptKw("else")) s->elseStmt = parseStatement(false);
@@ -1272,7 +1326,7 @@ private:
     StmtPtr parseWhile(std::size_t start) {
         auto s = newStmt(StmtKind::While, start);
         ++pos_;
-        s->expr = parseExpr();
+        s->expr = parseCondition();
         ++whileDepth_;
         s->thenStmt = parseStatement(false);
         --whileDepth_;
@@ -1324,7 +1378,7 @@ private:
                 m.line = static_cast<int>(toks_[start].line);
                 throw SyntaxError{m};
             }
-            s->expr = parseExpr();
+            s->expr = parseValue();
         }
         return s;
     }
@@ -1489,7 +1543,7 @@ private:
         if (!isAssignOp()) fail();
         std::string_view o = text(peek());
         ++pos_;
-        item.value = parseExpr();
+        item.value = parseValue();
         if (o != "=") {
             ExprPtr target;
             if (!item.column.empty()) {
@@ -1522,7 +1576,7 @@ private:
     std::vector<ExprPtr> exprRow() {
         std::vector<ExprPtr> row;
         expectOp("(");
-        commaList(row, [&] { return parseExpr(); });
+        commaList(row, [&] { return parseValue(); });
         expectOp(")");
         return row;
     }
@@ -1551,7 +1605,7 @@ private:
         expectKw("using");
         m.source = parseTableSource();
         expectKw("on");
-        m.on = parseExpr();
+        m.on = parseCondition();
         while (isKw("when")) {
             std::size_t at = pos_++;
             MergeClause c;
@@ -1565,7 +1619,7 @@ private:
                     else expectKw("target");
                 }
             }
-            if (acceptKw("and")) c.condition = parseExpr();
+            if (acceptKw("and")) c.condition = parseCondition();
             expectKw("then");
             const char* clause = c.when == MergeClause::Matched ? "WHEN MATCHED"
                                  : c.when == MergeClause::NotMatchedBySource ? "WHEN NOT MATCHED BY SOURCE"
@@ -1725,7 +1779,7 @@ private:
             if (isKw("table")) fail();
             if (isKw("cursor")) fail();
             d.type = parseType();
-            if (acceptOp("=")) d.init = parseExpr();
+            if (acceptOp("=")) d.init = parseValue();
             s->decls.push_back(std::move(d));
         } while (acceptOp(","));
         return s;
@@ -1742,7 +1796,7 @@ private:
             std::string_view o = text(peek());
             item.op = "=";
             ++pos_;
-            item.value = compound(o, variableRef(item.variable, s->line), parseExpr());
+            item.value = compound(o, variableRef(item.variable, s->line), parseValue());
             s->sets.push_back(std::move(item));
             return s;
         }

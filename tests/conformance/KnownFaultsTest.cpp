@@ -13,7 +13,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
          "(1) [1234567890123456.78] (1)"},
         {"select cast('12345678901234567890' as numeric(20,0)), cast(922337203685477.5807 as money)",
          "[12345678901234567890,922337203685477.5807] (1)"},
-        {"select cast(0.1 as numeric(5,1)) * 3 = 0.3", "E102"},
     });
 }
 

@@ -230,6 +230,28 @@ TEST_F(Conformance, CompileErrorsRunNothing) {
     });
 }
 
+// A comparison or other predicate is not a value: in a select item, SET, DECLARE, VALUES,
+// PRINT or an operand it is a syntax error at its operator, and nothing of the batch runs.
+// Conditions keep them, also inside CASE WHEN, IIF and parentheses.
+TEST_F(Conformance, PredicatesAreNotValues) {
+    setup({"create table t (a int)"});
+    check({
+        {"print 'x'; select cast(0.1 as numeric(5,1)) * 3 = 0.3", "E102"},
+        {"print 'x'; select a from t where a = 1 + (a = 1)", "E102"},
+        {"print 'x'; select 1 between 0 and 2", "E156"},
+        {"print 'x'; select a is null from t", "E156"},
+        {"print 'x'; declare @v int = 1 > 0", "E102"},
+        {"print 'x'; insert t values (1 = 1)", "E102"},
+        {"print 'x'; update t set a = a in (1)", "E156"},
+        {"print 'x'; select x = not 1", "E156"},
+        {"print 'x'; select exists (select 1)", "E156"},
+        {"select a = 1, 'b' = 2, case when 1 = 1 then 3 end, iif(1 = 2, 4, 5), case 1 when 1 then 6 end",
+         "[1,2,3,5,6] (1)"},
+        {"if (1 = 1) and not (2 = 3 or 1 in (select a from t)) print 'y'", "P:y"},
+        {"select count(*) from t where (select 1) + 1 = 2 and exists (select 1 where 1 = 1)", "[0] (1)"},
+    });
+}
+
 // Column names of tables that exist are checked when the batch is compiled: an unknown
 // or ambiguous column, or a qualifier naming no table, runs nothing of the batch. A table
 // that does not exist yet, or that the batch creates or alters, is resolved when its
