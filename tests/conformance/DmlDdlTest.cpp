@@ -178,7 +178,7 @@ TEST_F(Conformance, ComputedColumns) {
         {"insert k (id) values (1), (3); update k set id = id + 1 where id < 2", "(2) [20,10] (1) (1)"},
         {"update k set id = id + 1; select id, d from k order by id", "[30,20;40,30] (2) (2) [3,30;4,40] (2)"},
     });
-    // another session types the columns when it reads the catalog
+    // another connection types the columns when it reads the catalog from the file
     SessionOptions o;
     o.dataDirectory = dir.path();
     o.database = "Conf";
