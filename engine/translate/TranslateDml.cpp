@@ -834,7 +834,7 @@ std::string Translator::insteadInsert(const ast::Stmt& s, const catalog::Object&
     std::size_t listed = s.columns.size();
     if (s.columns.empty()) {
         for (std::size_t i = 0; i < target.columns.size(); ++i)
-            if (target.columns[i].writable()) position[i] = static_cast<int>(listed++);
+            if (target.columns[i].writable() && !target.columns[i].identity) position[i] = static_cast<int>(listed++);
     } else {
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             int c = target.columnIndex(s.columns[i]);

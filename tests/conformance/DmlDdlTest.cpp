@@ -172,6 +172,10 @@ TEST_F(Conformance, ComputedColumns) {
         {"create table pk (a int, b as a * 2 persisted primary key); insert pk values (1); insert pk values (1)",
          "(1) E2627"},
         {"create table c2 (a int, b as a * 2, c as b + 1)", "E1759"},
+        // an INSTEAD OF trigger is given the values without the identity and computed columns
+        {"create table io (id int identity, a int, b as a * 2)", ""},
+        {"create trigger tio on io instead of insert as insert io (a) select a + 1 from inserted", ""},
+        {"insert io values (7); select id, a, b from io", "(1) (1) [1,8,16] (1)"},
         // triggers see them; keys made unique only at the statement's end (the staged update) too
         {"create table k (id int primary key, d as id * 10)", ""},
         {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
