@@ -15,7 +15,13 @@
 //   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum);
 //   an inline table-valued function over score called with a constant (raw: its
 //   query as a derived table with the constant written in);
-//   PIVOT of three courses' grades per student (raw: the grouped CASE aggregates).
+//   PIVOT of three courses' grades per student (raw: the grouped CASE aggregates);
+//   a cursor loop over 10,000 students changing each row through the cursor
+//   (UPDATE ... WHERE CURRENT OF; raw: the rowids selected, then a prepared
+//   UPDATE ... WHERE rowid = ? for each);
+//   MERGE of 20,000 source rows into student, 10,000 paired (updated) and 10,000
+//   new (inserted) (raw: UPDATE ... FROM and INSERT ... SELECT ... WHERE NOT EXISTS
+//   in one transaction); the new rows are deleted between passes, untimed.
 #include "bench/BenchSupport.h"
 #include "engine/Convert.h"
 #include "engine/Session.h"
@@ -39,6 +45,7 @@ constexpr int kStudents = 100000;
 constexpr int kCourses = 10;  // 1,000,000 selections
 constexpr int kKeyedLookups = 100000;
 constexpr int kInserts = 10000;
+constexpr int kCursorRows = 10000;
 
 // Reads every cell, as a client would.
 class ReadingSink final : public ResultSink {
@@ -386,6 +393,106 @@ void BM_AvgGmarkBySno_RawSQLite(benchmark::State& state) { rawQuery(state, kAvgB
 void BM_SumNumeric38_10_Engine(benchmark::State& state) { engineQuery(state, kSumAmounts); }
 void BM_SumNumeric38_10_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAmounts); }
 
+// The students the cursor loop walks: the first kCursorRows by number.
+std::string cursorRowsCondition() { return "sno < '" + sno(kCursorRows) + "'"; }
+
+void BM_PositionedUpdates_Engine(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    ReadingSink sink;
+    const std::string batch =
+        "set nocount on; declare @s char(7); declare c cursor for select sno from student where " +
+        cursorRowsCondition() +
+        " for update of inyear; open c; fetch next from c into @s; while @@fetch_status = 0 begin "
+        "update student set inyear = inyear + 1 where current of c; fetch next from c into @s; end; "
+        "close c; deallocate c";
+    static int passes = 0;  // over the repetitions
+    for (auto _ : state) {
+        BatchStatus st = f.small->execute(batch, sink);
+        if (!st.ok) {
+            std::fprintf(stderr, "positioned updates failed\n");
+            std::exit(1);
+        }
+        ++passes;
+    }
+    // every row walked was changed once per pass (an error ends the run)
+    f.small->execute("if (select count(*) from student where inyear = 2001 + " +
+                         std::to_string(passes) + ") <> " + std::to_string(kCursorRows) +
+                         " raiserror('positioned updates: rows missing', 16, 1)",
+                     sink);
+}
+
+void BM_PositionedUpdates_RawSQLite(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    sqlite3_stmt* rows = prepare(f.rawSmall, "SELECT rowid FROM student WHERE " + cursorRowsCondition());
+    sqlite3_stmt* upd = prepare(f.rawSmall, "UPDATE student SET inyear = inyear + 1 WHERE rowid = ?");
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        std::vector<sqlite3_int64> ids;
+        int rc;
+        while ((rc = sqlite3_step(rows)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(rows, 0));
+        must(rc, SQLITE_DONE, f.rawSmall, "select rowids");
+        must(sqlite3_reset(rows), SQLITE_OK, f.rawSmall, "reset");
+        for (sqlite3_int64 id : ids) {
+            must(sqlite3_bind_int64(upd, 1, id), SQLITE_OK, f.rawSmall, "bind");
+            must(sqlite3_step(upd), SQLITE_DONE, f.rawSmall, "update");
+            must(sqlite3_reset(upd), SQLITE_OK, f.rawSmall, "reset");
+            changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(upd);
+    state.counters["rows"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
+}
+
+// The MERGE source: the first kCursorRows students, and as many new ones (numbers
+// starting with 3).
+std::string mergeSource(const char* concat, const char* substring) {
+    return std::string("select sno, sname from student where ") + cursorRowsCondition() + " union all select '3' " +
+           concat + " " + substring + "(sno, 2, 6), sname from student where " + cursorRowsCondition();
+}
+
+void BM_MergeUpsert_Engine(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    ReadingSink sink;
+    const std::string merge = "merge student as t using (" + mergeSource("+", "substring") +
+                              ") s on t.sno = s.sno when matched then update set sname = s.sname "
+                              "when not matched then insert (sno, sname) values (s.sno, s.sname);";
+    for (auto _ : state) {
+        BatchStatus st = f.small->execute(merge, sink);
+        if (!st.ok) {
+            std::fprintf(stderr, "merge failed\n");
+            std::exit(1);
+        }
+        state.PauseTiming();
+        // the new rows are there (an error ends the run), then go
+        f.small->execute("if (select count(*) from student where sno >= '3000000') <> " + std::to_string(kCursorRows) +
+                             " raiserror('merge: rows missing', 16, 1); delete student where sno >= '3000000'",
+                         sink);
+        state.ResumeTiming();
+    }
+}
+
+void BM_MergeUpsert_RawSQLite(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    const std::string source = mergeSource("||", "substr");
+    const std::string update = "UPDATE student SET sname = s.sname FROM (" + source + ") AS s WHERE student.sno = s.sno";
+    const std::string insert = "INSERT INTO student (sno, sname) SELECT s.sno, s.sname FROM (" + source +
+                               ") AS s WHERE NOT EXISTS (SELECT 1 FROM student t WHERE t.sno = s.sno)";
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        rawExec(f.rawSmall, "BEGIN");
+        rawExec(f.rawSmall, update.c_str());
+        changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        rawExec(f.rawSmall, insert.c_str());
+        changed += static_cast<std::size_t>(sqlite3_changes(f.rawSmall));
+        rawExec(f.rawSmall, "COMMIT");
+        state.PauseTiming();
+        rawExec(f.rawSmall, "DELETE FROM student WHERE sno >= '3000000'");
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(changed) / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 // Five repetitions of one pass each: the report gives their median and spread.
@@ -411,3 +518,7 @@ QM_ENGINE_BENCH(BM_TableFunction_Engine);
 QM_ENGINE_BENCH(BM_TableFunction_RawSQLite);
 QM_ENGINE_BENCH(BM_Pivot_Engine);
 QM_ENGINE_BENCH(BM_Pivot_RawSQLite);
+QM_ENGINE_BENCH(BM_PositionedUpdates_Engine);
+QM_ENGINE_BENCH(BM_PositionedUpdates_RawSQLite);
+QM_ENGINE_BENCH(BM_MergeUpsert_Engine);
+QM_ENGINE_BENCH(BM_MergeUpsert_RawSQLite);

@@ -44,7 +44,7 @@ namespace quillmere::engine {
 //   340 trigger, view   2111 object kind ("表"/"视图"), object   1913 index, table
 //   1505 object, index (the index part is left out when empty)   3702 database
 //   4902 object   1779 table   4924 column, table   5074 column   3728 constraint
-//   4712 table   8106 table   16915/16916 cursor   40517 keyword or construct
+//   4712 table   8106 table   16915/16916 cursor   16929/16930/16932/16933 -   16950 variable   40517 keyword or construct
 //   8155 column position, derived table   8158/8159 derived table   8672 -   10709 -   10713 -
 //   10710/10711 action ("UPDATE"), clause ("WHEN NOT MATCHED")   10712 clause   10714 clause, action
 //   4506 column, view   4511 column number

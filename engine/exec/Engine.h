@@ -123,6 +123,12 @@ private:
     Flow runThrow(const ast::Stmt& s, Frame& f);
     Flow runTryCatch(const ast::Stmt& s, Frame& f);
     Flow runCursor(const ast::Stmt& s, Frame& f);
+    // WHERE CURRENT OF: checks the cursor s names (16916, 16917, 16929, 16930) and the
+    // change s makes to table through it (16933, 16932), and makes the cursor's current
+    // row of table the one s changes (cursorRowid_)
+    void positionRow(const ast::Stmt& s, const catalog::Object& table, const Frame& f);
+    // The key of a cursor in cursors_: its name; a cursor variable's, with its frame
+    static std::string cursorKey(const std::string& name, const Frame& f);
     void waitFor(const ast::Stmt& s, Frame& f);  // WAITFOR DELAY / TIME; interrupt() ends it
     Flow runTransaction(const ast::Stmt& s, Frame& f);
 

@@ -51,10 +51,6 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             sqlite3_reset(create);
         }
     };
-    auto capturing = [&](char action) {
-        catalog::Object* t = catalog_.find(s.target.back());
-        return !s.output.empty() || (t && !catalog_.triggersOf(t->name, action).empty());
-    };
     Compiled& match = plan(s, kMatchPart, f, [&](Compiled& c) {
         translate::Translator tr(environment(f));
         translate::MergePlan p = tr.merge(s, prefix, false);
@@ -63,8 +59,9 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
         ensureMatch(c.query.columns.size());
     });
     BusyGuard busyMatch(match);
-    catalog::Object& table = *match.dml.table;
+    catalog::Object& table = *match.dml.table;  // the base table, also through a view
     ensureMatch(match.query.columns.size());
+    auto capturing = [&](char action) { return !s.output.empty() || !catalog_.triggersOf(table.name, action).empty(); };
     // the actions the clauses name, in the order they run
     std::vector<char> actions;
     for (char a : {'D', 'U', 'I'})
@@ -107,7 +104,9 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             });
             BusyGuard busy(c);
             std::int64_t rows = 0;
-            translate::Translator::MergeOutput out{actionName(action), {}};
+            translate::Translator::MergeOutput out{actionName(action), {}, matchTable, {}};
+            for (std::size_t k = 0; k < m.clauses.size(); ++k)
+                if (m.clauses[k].action == action) out.clauses += (out.clauses.empty() ? "" : ", ") + std::to_string(k);
             if (c.dml.capture) {
                 // each action has capture tables of its own: the triggers read them after all actions ran
                 const int level = f.nestLevel + 100 * (action == 'D' ? 1 : action == 'U' ? 2 : 3);
@@ -143,6 +142,7 @@ Flow Engine::runMerge(const ast::Stmt& s, Frame& f) {
             } else if (rc != SQLITE_DONE) {
                 sqliteFailure(rc, "MERGE", &table, &c, &f);
             }
+            if (!c.dml.checkView.empty()) checkViewOption(c, out.tables.inserted);
             n += rows;
             done.push_back(std::move(out));
         }

@@ -345,6 +345,7 @@ bool Engine::runInsteadOf(const ast::Stmt& s, Frame& f) {
     // the trigger's own statements on its object do what they say
     if (std::find(triggerStack_.begin(), triggerStack_.end(), trig) != triggerStack_.end()) return false;
     if (target->kind == catalog::ObjectKind::View) resolveView(*target);
+    if (!s.currentOf.empty()) positionRow(s, *target, f);
     if (f.nestLevel + 1 > 32) throw RuntimeError{qmError(217), true};
     std::string ins = captureTable('I', f.nestLevel, *target);
     std::string del = captureTable('D', f.nestLevel, *target);
@@ -430,6 +431,7 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
     if (runInsteadOf(s, f)) return Flow::Next;
     if (s.kind == ast::StmtKind::Insert && s.execSource) return runInsertExec(s, f);
     Compiled& c = plan(s, 0, f, [&](Compiled& x) { buildDmlPlan(s, f, x); });
+    if (!s.currentOf.empty()) positionRow(s, *c.dml.table, f);
     BusyGuard busy(c);
     catalog::Object& table = *c.dml.table;
     const char* action = c.dml.action == 'I' ? "INSERT" : c.dml.action == 'U' ? "UPDATE" : "DELETE";
@@ -517,6 +519,12 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
         throw;
     }
     if (guarded) --savepointDepth_;
+    if (!s.currentOf.empty() && c.dml.action == 'D' && n > 0) {
+        // the cursor's current row is gone: fetching it again finds it missing
+        auto it = cursors_.find(cursorKey(s.currentOf, f));
+        if (it != cursors_.end() && it->second.position > 0 && it->second.position <= it->second.deleted.size())
+            it->second.deleted[it->second.position - 1] = true;
+    }
     warnIfNullsEliminated(s, f);
     rowcount_ = n;
     emitRowCount(n, f);

@@ -550,6 +550,10 @@ Value Engine::paramValue(const translate::ParamRef& p, Frame& f, SqlType* type) 
         if (n == "@@spid") return Value::fromInteger(51);
         if (n == "@@datefirst") return Value::fromInteger(7);
         if (n == "@@fetch_status") return Value::fromInteger(fetchStatus_);
+        if (n == "cursor_rowid") {
+            if (type) *type = SqlType{TypeId::BigInt};
+            return Value::fromInteger(cursorRowid_);
+        }
         if (n == "xact_state") return Value::fromInteger(trancount_ > 0 ? 1 : 0);
         if (n == "trigger_nestlevel") return Value::fromInteger(static_cast<std::int64_t>(triggerStack_.size()));
         if (n.rfind("update(", 0) == 0 || n == "columns_updated") return updatedColumns(n, f, type);
@@ -783,6 +787,9 @@ Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
 }
 
 Flow Engine::runDeclare(const ast::Stmt& s, Frame& f) {
+    // a cursor variable declared again has no cursor (also where a frame before this
+    // one at the same place left one)
+    for (const auto& v : s.names) cursors_.erase(cursorKey(v.front(), f));
     for (std::size_t i = 0; i < s.decls.size(); ++i) {
         const auto& d = s.decls[i];
         // declared once in the text (checked before the batch or module ran): run again
@@ -1035,20 +1042,73 @@ Flow Engine::runTryCatch(const ast::Stmt& s, Frame& f) {
     return c;
 }
 
+std::string Engine::cursorKey(const std::string& name, const Frame& f) {
+    if (name.empty() || name[0] != '@') return name;
+    return name + "#" + std::to_string(reinterpret_cast<std::uintptr_t>(&f));
+}
+
+// A cursor s names that does not exist: 16916, or 16950 for a variable without one.
+static RuntimeError noCursor(const std::string& name, int line) {
+    Message m = qmError(!name.empty() && name[0] == '@' ? 16950 : 16916, {name});
+    m.line = line;
+    return RuntimeError{m};
+}
+
+void Engine::positionRow(const ast::Stmt& s, const catalog::Object& table, const Frame& f) {
+    auto fail = [&](int number, std::initializer_list<std::string_view> args = {}) {
+        Message m = qmError(number, args);
+        m.line = s.line;
+        throw RuntimeError{m};
+    };
+    auto it = cursors_.find(cursorKey(s.currentOf, f));
+    if (it == cursors_.end()) throw noCursor(s.currentOf, s.line);
+    Cursor& c = it->second;
+    if (!c.open) fail(16917);
+    if (c.declaration->readOnly || c.keyTables.empty()) fail(16929);
+    // position: the current row + 1; 0 and past the last row stand on none
+    if (c.position == 0 || c.position > c.rows.size() || c.deleted[c.position - 1]) fail(16930);
+    std::size_t k = 0;
+    while (k < c.keyTables.size() && !lex::iequals(c.keyTables[k], table.name)) ++k;
+    if (k == c.keyTables.size()) fail(16933);
+    if (s.kind == ast::StmtKind::Update && !c.declaration->updateOf.empty()) {
+        for (const auto& set : s.sets) {
+            if (set.column.empty()) continue;
+            bool listed = false;
+            for (const auto& name : c.declaration->updateOf) listed = listed || lex::iequals(name, set.column.back());
+            if (!listed) fail(16932);
+        }
+    }
+    std::int64_t rowid = c.keys[(c.position - 1) * c.keyTables.size() + k];
+    bool exists = false;
+    if (rowid != Cursor::kNoRow) {
+        // the row may have gone since the cursor read it
+        sqlite3_stmt* st = internal("SELECT 1 FROM " + translate::quoteIdent(table.name) + " WHERE rowid = ?1");
+        if (st) {
+            sqlite3_bind_int64(st, 1, rowid);
+            exists = sqlite3_step(st) == SQLITE_ROW;
+            sqlite3_reset(st);
+        }
+    }
+    if (!exists) fail(16930);
+    cursorRowid_ = rowid;
+}
+
 Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
-    auto missing = [&]() { return RuntimeError{qmError(16916, {s.name})}; };
+    auto missing = [&]() { return noCursor(s.name, s.line); };
+    const std::string key = cursorKey(s.name, f);
     switch (s.kind) {
     case StmtKind::DeclareCursor: {
-        if (cursors_.count(s.name)) {
+        // SET @v = CURSOR gives the variable a new cursor in place of the one it had
+        if (cursors_.count(key) && s.name[0] != '@') {
             throw RuntimeError{qmError(16915, {s.name})};
         }
         Cursor c;
         c.declaration = &s;
-        cursors_[s.name] = std::move(c);
+        cursors_[key] = std::move(c);
         return Flow::Next;
     }
     case StmtKind::OpenCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (c.open) {
@@ -1057,14 +1117,19 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         // the rows are read when the cursor opens (a STATIC cursor)
         Compiled& q = compile(*c.declaration, 0, f, [&](Compiled& x) {
             translate::Translator tr(environment(f));
-            x.query = tr.select(*c.declaration->select);
+            x.query = c.declaration->readOnly ? tr.select(*c.declaration->select)
+                                              : tr.cursorSelect(*c.declaration->select);
         });
         BusyGuard busy(q);
         bind(q.stmt, q.query, f);
         c.rows.clear();
+        c.keys.clear();
+        c.deleted.clear();
         c.columns = q.query.columns;
+        c.keyTables = q.query.keyTables;
         int rc;
         int n = static_cast<int>(q.query.columns.size());
+        const int k = static_cast<int>(c.keyTables.size());
         // the rows are kept in memory: past a budget the cursor is refused as the server
         // refuses a query without memory (701), before the process runs out of it
         constexpr std::uint64_t kCursorBytes = 256ull << 20;
@@ -1078,21 +1143,27 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
                 bytes += row.back().bytes.capacity();
             }
             c.rows.push_back(std::move(row));
+            for (int i = n; i < n + k; ++i)
+                c.keys.push_back(sqlite3_column_type(q.stmt, i) == SQLITE_NULL ? Cursor::kNoRow
+                                                                              : sqlite3_column_int64(q.stmt, i));
+            bytes += static_cast<std::uint64_t>(k) * sizeof(std::int64_t);
             if (bytes > kCursorBytes) {
                 sqlite3_reset(q.stmt);
                 c.rows.clear();
+                c.keys.clear();
                 c.rows.shrink_to_fit();
                 throw RuntimeError{qmError(701), true};
             }
         }
         sqlite3_reset(q.stmt);
         if (rc != SQLITE_DONE) sqliteFailure(rc, "", nullptr);
+        c.deleted.assign(c.rows.size(), false);
         c.position = 0;
         c.open = true;
         return Flow::Next;
     }
     case StmtKind::FetchCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         Cursor& c = it->second;
         if (!c.open) {
@@ -1127,6 +1198,11 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         }
         c.position = static_cast<std::size_t>(target) + 1;
         const auto& row = c.rows[static_cast<std::size_t>(target)];
+        if (c.deleted[static_cast<std::size_t>(target)]) {
+            // a row deleted through the cursor is missing
+            fetchStatus_ = -2;
+            return Flow::Next;
+        }
         fetchStatus_ = 0;
         if (s.sets.empty()) {
             sink_->beginResultSet(c.columns);
@@ -1149,14 +1225,16 @@ Flow Engine::runCursor(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     case StmtKind::CloseCursor: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         it->second.open = false;
         it->second.rows.clear();
+        it->second.keys.clear();
+        it->second.deleted.clear();
         return Flow::Next;
     }
     default: {
-        auto it = cursors_.find(s.name);
+        auto it = cursors_.find(key);
         if (it == cursors_.end()) throw missing();
         cursors_.erase(it);
         return Flow::Next;

@@ -86,6 +86,13 @@ struct Cursor {
     const ast::Stmt* declaration = nullptr;
     std::vector<ResultColumn> columns;
     std::vector<std::vector<Value>> rows;
+    // A cursor a change can go through: the tables of its query, and for each row the
+    // rowid of its row in each of them (keyTables.size() per row; kNoRow where an
+    // outer join gave none). Empty keyTables: a read-only cursor.
+    static constexpr std::int64_t kNoRow = INT64_MIN;
+    std::vector<std::string> keyTables;
+    std::vector<std::int64_t> keys;
+    std::vector<bool> deleted;  // rows deleted through the cursor (WHERE CURRENT OF)
     std::size_t position = 0;
     bool open = false;
 };
@@ -152,6 +159,7 @@ struct BatchState {
     lex::LexResult lexed_;
     parse::Literals literals_;
     std::unordered_map<std::string, Cursor> cursors_;  // cursors end with their batch
+    std::int64_t cursorRowid_ = 0;  // WHERE CURRENT OF: the rowid the running statement changes
     int tryDepth_ = 0;
     std::vector<Message> caught_;  // errors being handled by CATCH blocks
     std::uint64_t loops_ = 0;

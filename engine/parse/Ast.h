@@ -271,7 +271,7 @@ struct Stmt {
 
     std::string name;                          // object name (last part), database, option
     std::string op;                            // FETCH orientation: next, prior, first, last, absolute, relative
-    std::vector<std::vector<std::string>> names;  // DROP lists
+    std::vector<std::vector<std::string>> names;  // DROP lists; DECLARE: the cursor variables
     bool ifExists = false;
     bool checkOption = false;      // CREATE VIEW ... WITH CHECK OPTION
     TableDef table;
@@ -288,6 +288,11 @@ struct Stmt {
     ExprPtr expr;                              // PRINT / RETURN / IF / WHILE condition / EXEC (@s)
     StmtPtr thenStmt, elseStmt;
     bool on = false;                           // SET option ON/OFF
+    // DECLARE CURSOR: no positioned change goes through it (READ_ONLY, STATIC, INSENSITIVE,
+    // FAST_FORWARD, FOR READ ONLY); FOR UPDATE OF: the only columns such a change may set
+    bool readOnly = false;
+    std::vector<std::string> updateOf;
+    std::string currentOf;                     // UPDATE / DELETE ... WHERE CURRENT OF cursor (lower case)
 
     // Compiled forms kept by the executor, by variant (nesting level, part).
     mutable std::vector<std::pair<int, std::shared_ptr<void>>> plans;

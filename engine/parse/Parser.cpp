@@ -774,10 +774,15 @@ private:
     std::set<std::string> labels_;                       // labels of the batch (lower case)
     std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
 
-    // WHERE of UPDATE and DELETE: positioned changes (CURRENT OF a cursor) are not run
-    ExprPtr whereOfDml() {
-        if (isKw("current") && isKw("of", 1)) compileError(40517, {"WHERE CURRENT OF"}, pos_);
-        return parseExpr();
+    // WHERE of UPDATE and DELETE: a condition, or CURRENT OF [GLOBAL] cursor or
+    // @cursor_variable (the row the cursor stands on)
+    void whereOfDml(Stmt& s) {
+        if (isKw("current") && isKw("of", 1)) {
+            pos_ += 2;
+            s.currentOf = cursorName();
+            return;
+        }
+        s.where = parseExpr();
     }
 
     // An error the server finds while compiling the batch: nothing of it runs.
@@ -1249,9 +1254,15 @@ private:
         auto s = newStmt(kw == "open" ? StmtKind::OpenCursor : kw == "close" ? StmtKind::CloseCursor
                                                                              : StmtKind::DeallocateCursor, start);
         ++pos_;
-        acceptKw("global");
-        s->name = lex::lower(anyName());
+        s->name = cursorName();
         return s;
+    }
+
+    // [GLOBAL] name, or a cursor variable (lower case, with its @)
+    std::string cursorName() {
+        if (peek().kind == Tok::Variable) return variableName();
+        if (isKw("global") && (peek(1).kind == Tok::Ident || peek(1).kind == Tok::QuotedIdent)) ++pos_;
+        return lex::lower(anyName());
     }
 
     StmtPtr parseFetch(std::size_t start) {
@@ -1266,8 +1277,7 @@ private:
             s->expr = parseUnary();
         }
         acceptKw("from");
-        acceptKw("global");
-        s->name = lex::lower(anyName());
+        s->name = cursorName();
         if (acceptKw("into")) {
             do {
                 SetItem it;
@@ -1510,7 +1520,7 @@ private:
     // [FROM table_source, ...] [WHERE condition] of UPDATE and DELETE
     void parseDmlFromWhere(Stmt& s) {
         if (acceptKw("from")) commaList(s.from, [&] { return parseTableSource(); });
-        if (acceptKw("where")) s.where = whereOfDml();
+        if (acceptKw("where")) whereOfDml(s);
     }
 
     StmtPtr parseUpdate() {
@@ -1597,7 +1607,7 @@ private:
         ++pos_;
         s->merge = std::make_unique<MergeSpec>();
         MergeSpec& m = *s->merge;
-        if (isKw("top")) compileError(40517, {"MERGE TOP"}, pos_);
+        parseDmlTop(*s);
         acceptKw("into");
         s->target = qualifiedName();
         skipTableHints();
@@ -1727,31 +1737,47 @@ private:
             // DECLARE name [options] CURSOR [options] FOR select
             auto s = newStmt(StmtKind::DeclareCursor, start);
             s->name = lex::lower(anyName());
-            // on: a scrollable cursor (SCROLL, or STATIC / KEYSET / DYNAMIC without FORWARD_ONLY)
-            bool forwardOnly = false;
-            auto option = [&] {
-                std::string_view w = text(peek());
-                if (lex::iequals(w, "scroll") || lex::iequals(w, "static") || lex::iequals(w, "keyset") ||
-                    lex::iequals(w, "dynamic"))
-                    s->on = true;
-                if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
-                ++pos_;
-            };
-            while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
-            expectKw("cursor");
-            while (!isKw("for") && peek().kind == Tok::Ident) option();
-            if (forwardOnly) s->on = false;
-            expectKw("for");
-            s->select = parseSelect();
-            if (acceptKw("for")) {
-                if (acceptKw("read")) expectKw("only");
-                else {
-                    expectKw("update");
-                    if (acceptKw("of")) do { anyName(); } while (acceptOp(","));
-                }
-            }
+            parseCursorDefinition(*s);
             return s;
         }
+        return parseDeclareVariables(start);
+    }
+
+    // [options] CURSOR [options] FOR select [FOR READ ONLY | FOR UPDATE [OF columns]]
+    // of DECLARE cursor and SET @variable = CURSOR
+    void parseCursorDefinition(Stmt& s) {
+        // on: a scrollable cursor (SCROLL, or STATIC / KEYSET / DYNAMIC without FORWARD_ONLY)
+        bool forwardOnly = false;
+        auto option = [&] {
+            std::string_view w = text(peek());
+            if (lex::iequals(w, "scroll") || lex::iequals(w, "static") || lex::iequals(w, "keyset") ||
+                lex::iequals(w, "dynamic"))
+                s.on = true;
+            if (lex::iequals(w, "forward_only") || lex::iequals(w, "fast_forward")) forwardOnly = true;
+            // a copy no change goes through
+            if (lex::iequals(w, "read_only") || lex::iequals(w, "static") || lex::iequals(w, "insensitive") ||
+                lex::iequals(w, "fast_forward"))
+                s.readOnly = true;
+            ++pos_;
+        };
+        while (!isKw("cursor") && peek().kind == Tok::Ident && !isKw("for")) option();
+        expectKw("cursor");
+        while (!isKw("for") && peek().kind == Tok::Ident) option();
+        if (forwardOnly) s.on = false;
+        expectKw("for");
+        s.select = parseSelect();
+        if (acceptKw("for")) {
+            if (acceptKw("read")) {
+                expectKw("only");
+                s.readOnly = true;
+            } else {
+                expectKw("update");
+                if (acceptKw("of")) do { s.updateOf.push_back(anyName()); } while (acceptOp(","));
+            }
+        }
+    }
+
+    StmtPtr parseDeclareVariables(std::size_t start) {
         if (peek().kind == Tok::Variable && (isKw("table", 1) || (isKw("as", 1) && isKw("table", 2)))) {
             // DECLARE @t TABLE (columns and constraints)
             auto s = newStmt(StmtKind::DeclareTable, start);
@@ -1777,7 +1803,11 @@ private:
             d.name = variableName();
             acceptKw("as");
             if (isKw("table")) fail();
-            if (isKw("cursor")) fail();
+            if (acceptKw("cursor")) {
+                // a cursor variable (in names): SET @v = CURSOR ... gives it one
+                s->names.push_back({d.name});
+                continue;
+            }
             d.type = parseType();
             if (acceptOp("=")) d.init = parseValue();
             s->decls.push_back(std::move(d));
@@ -1788,6 +1818,14 @@ private:
     StmtPtr parseSet() {
         std::size_t start = pos_;
         ++pos_;
+        if (peek().kind == Tok::Variable && isOp("=", 1) && isKw("cursor", 2)) {
+            // SET @v = CURSOR ...: a new cursor for the variable
+            auto s = newStmt(StmtKind::DeclareCursor, start);
+            s->name = variableName();
+            ++pos_;
+            parseCursorDefinition(*s);
+            return s;
+        }
         if (peek().kind == Tok::Variable) {
             auto s = newStmt(StmtKind::SetVar, start);
             SetItem item;

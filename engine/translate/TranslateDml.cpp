@@ -19,9 +19,13 @@ static void collectVariables(const ast::Expr& e, const std::set<std::string>& na
         if (a) collectVariables(*a, names, found);
 }
 
-Query Translator::select(const ast::Select& s) {
+static Query selectQuery(Environment& env, const ast::Select& s, bool keyed) {
     Query q;
-    Impl impl(env_, q.params);
+    Translator::Impl impl(env, q.params);
+    if (keyed) {
+        impl.keySelect = &s;
+        impl.keyTables = &q.keyTables;
+    }
     std::vector<OutCol> out;
     bool assigning = !s.items.empty() && !s.items.front().assignVar.empty();
     for (const auto& it : s.items)
@@ -49,6 +53,10 @@ Query Translator::select(const ast::Select& s) {
     q.returnsRows = !assigning;
     return q;
 }
+
+Query Translator::select(const ast::Select& s) { return selectQuery(env_, s, false); }
+
+Query Translator::cursorSelect(const ast::Select& s) { return selectQuery(env_, s, true); }
 
 Query Translator::scalar(const Expr& e, bool asCondition, const SqlType* target) {
     Query q;
@@ -179,6 +187,22 @@ std::string returningList(const catalog::Object& t) {
     return r + "rowid";
 }
 
+// WHERE CURRENT OF: the row of the table under alias whose rowid the cursor's current
+// row carries, bound when the statement runs (exec/Run.cpp positionedRow).
+static std::string currentRowSql(Translator::Impl& impl, const std::string& alias) {
+    ParamRef p;
+    p.kind = ParamKind::GlobalVar;
+    p.name = "cursor_rowid";
+    return quoteIdent(alias) + ".rowid = " + impl.paramSql(impl.addParam(p));
+}
+
+// The condition of an UPDATE or DELETE over scope (empty: every row); alias names the
+// changed table.
+static std::string dmlCondition(Translator::Impl& impl, const ast::Stmt& s, Scope& scope, const std::string& alias) {
+    if (!s.currentOf.empty()) return currentRowSql(impl, alias);
+    return s.where ? impl.expr(*s.where, scope).sql : std::string();
+}
+
 // Resolves a DML target; for a view, the base table the listed columns belong to.
 static Target resolveTarget(Translator::Impl& impl, const ast::Stmt& s, const std::vector<std::string>* columns,
                             std::vector<int>* baseIndexes) {
@@ -304,13 +328,19 @@ static catalog::Object* checkedView(const Environment& env, catalog::Object* vie
     return nullptr;
 }
 
-static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) {
-    catalog::Object* view = checkedView(env, target.view);
-    if (!view) return;
+std::string checkViewSql(Environment env, catalog::Object* view, const std::string& baseTable) {
+    catalog::Object* checked = checkedView(env, view);
+    if (!checked) return {};
     std::vector<SourceCol> cols;
     std::vector<ParamRef> params;
     Translator::Impl own(env, params);
-    own.viewSql(*view, plan.checkView, cols, target.table->name);
+    std::string sql;
+    own.viewSql(*checked, sql, cols, baseTable);
+    return sql;
+}
+
+static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) {
+    if (target.view) plan.checkView = checkViewSql(env, target.view, target.table->name);
 }
 
 // The number of rows a query gives, for TOP (n) PERCENT.
@@ -590,10 +620,8 @@ static void variableAssignments(Translator::Impl& vi, const ast::Stmt& s, Target
     }
     std::string vwhere;
     if (!vs.rowidJoin.empty()) vwhere = vs.rowidJoin;
-    if (s.where) {
-        std::string w = vi.expr(*s.where, vs.scope).sql;
+    if (std::string w = dmlCondition(vi, s, vs.scope, vs.targetAlias); !w.empty())
         vwhere = vwhere.empty() ? w : vwhere + " AND " + w;
-    }
     q.sql = "SELECT " + list + " FROM " + head + fromWhere(vs.from, vwhere);
     if (s.top) q.sql += vi.limitSql(*s.top, s.topPercent, vs.scope, countOf(q.sql));
 }
@@ -624,10 +652,8 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     std::string set = updateSetSql(impl, s, table, colSets, baseIdx, ds, finalSql);
     std::string where;
     if (!ds.rowidJoin.empty()) where = ds.rowidJoin;
-    if (s.where) {
-        std::string w = impl.expr(*s.where, ds.scope).sql;
+    if (std::string w = dmlCondition(impl, s, ds.scope, ds.targetAlias); !w.empty())
         where = where.empty() ? w : where + " AND " + w;
-    }
     std::string head = quoteIdent(table.name) + " AS " + quoteIdent(ds.targetAlias);
     if (s.top) {
         // TOP (n): the first n rows by rowid, chosen once (the old rows captured for
@@ -668,7 +694,17 @@ DmlPlan Translator::update(const ast::Stmt& s, bool capture) {
     return plan;
 }
 
-Query Translator::output(const ast::Stmt& s, char action, const char* mergeAction) {
+Query Translator::output(const ast::Stmt& s, char action, const MergeOutput* merge) {
+    if (merge && !merge->matchTable.empty()) {
+        // the source's columns are joined in only when the list names them
+        MergeOutput captured = *merge;
+        captured.matchTable.clear();
+        try {
+            return output(s, action, &captured);
+        } catch (const TranslateError&) {
+        }
+    }
+    const char* mergeAction = merge ? merge->action : nullptr;
     Query q;
     Impl impl(env_, q.params);
     Scope scope;
@@ -681,13 +717,20 @@ Query Translator::output(const ast::Stmt& s, char action, const char* mergeActio
         } else {
             const std::string& a = scope.sources.front().sqlAlias;
             const std::string& b = scope.sources.back().sqlAlias;
-            from += (mergeAction ? " FULL JOIN " : " JOIN ") + sql + " ON " + quoteIdent(a) + ".qm_rowid = " +
+            from += (mergeAction ? " LEFT JOIN " : " JOIN ") + sql + " ON " + quoteIdent(a) + ".qm_rowid = " +
                     quoteIdent(b) + ".qm_rowid";
         }
     };
-    if (action != 'D' || mergeAction) add("inserted");
-    if (action != 'I' || mergeAction) add("deleted");
+    if (mergeAction && mergeAction[0] == 'D') {
+        // a MERGE action's rows are on the side it wrote; the other side joins them
+        add("deleted");
+        add("inserted");
+    } else {
+        if (action != 'D' || mergeAction) add("inserted");
+        if (action != 'I' || mergeAction) add("deleted");
+    }
     if (mergeAction) from += mergeActionSource(impl, scope, mergeAction);
+    if (merge && !merge->matchTable.empty()) from += mergeSourceJoin(impl, s, scope, *merge);
     std::string list;
     auto item = [&](const std::string& sql, const SqlType& type, bool nullable, const std::string& name) {
         if (!list.empty()) list += ", ";
@@ -781,8 +824,7 @@ DmlPlan Translator::remove(const ast::Stmt& s, bool capture) {
     }
     DmlScope ds;
     buildDmlScope(impl, s, target, ds);
-    std::string where;
-    if (s.where) where = impl.expr(*s.where, ds.scope).sql;
+    std::string where = dmlCondition(impl, s, ds.scope, ds.targetAlias);
     std::string sql = "DELETE FROM " + quoteIdent(table.name);
     if (ds.from.empty() && !s.top) {
         sql += " AS " + quoteIdent(ds.targetAlias);
@@ -898,7 +940,8 @@ std::string Translator::insteadOld(const ast::Stmt& s, const catalog::Object& ta
     std::string sql = "INSERT INTO temp." + quoteIdent(into) + " SELECT ";
     for (const auto& c : cols) sql += c + ", ";
     sql += "NULL FROM " + from;
-    if (s.where) sql += " WHERE " + impl.expr(*s.where, scope).sql;
+    if (!s.currentOf.empty() && target.kind != catalog::ObjectKind::Table) impl.error(16933, {}, s.line);
+    if (std::string w = dmlCondition(impl, s, scope, alias); !w.empty()) sql += " WHERE " + w;
     return sql;
 }
 
@@ -923,7 +966,8 @@ std::string Translator::insteadNew(const ast::Stmt& s, const catalog::Object& ta
     std::string sql = "INSERT INTO temp." + quoteIdent(into) + " SELECT ";
     for (const auto& v : values) sql += v + ", ";
     sql += "NULL FROM " + from;
-    if (s.where) sql += " WHERE " + impl.expr(*s.where, scope).sql;
+    if (!s.currentOf.empty() && target.kind != catalog::ObjectKind::Table) impl.error(16933, {}, s.line);
+    if (std::string w = dmlCondition(impl, s, scope, alias); !w.empty()) sql += " WHERE " + w;
     return sql;
 }
 

@@ -52,6 +52,7 @@ struct Source {
     std::string sqlAlias;
     std::vector<SourceCol> cols;
     catalog::Object* object = nullptr;
+    std::string keyTable;  // a view in a cursor's FROM: the base table whose rowid it carries (qm_rowid)
 };
 
 struct Scope {
@@ -91,6 +92,10 @@ struct Translator::Impl {
     std::string rowidAlias;
     std::string rowidColumn = "rowid";  // "qm_rowid" when it comes through an inner view
     int rowidMatches = 0;
+    // a cursor's select: its select list also gives the rowid of each table in its FROM
+    const ast::Select* keySelect = nullptr;
+    std::vector<std::string>* keyTables = nullptr;
+    bool keyViews = false;  // the views of the FROM list being read carry their base table's rowid
     bool windowBase = false;
     // SELECT @s = @s + col: the assigned variables are read row by row (qm_var), and
     // the ORDER BY of accumulateOrder becomes a window so rows are computed in order.
@@ -218,7 +223,15 @@ std::string returningList(const catalog::Object& t);
 // SQL of a column's value when a statement gives none (its DEFAULT, its IDENTITY, or NULL)
 std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line);
 // MERGE ... OUTPUT: the source of $action for the rows of one action (" CROSS JOIN ...")
+// WITH CHECK OPTION on view or a view under it: that view's rows with the rowid of
+// baseTable as qm_rowid, which every row written through view must be one of; empty
+// when no view checks.
+std::string checkViewSql(Environment env, catalog::Object* view, const std::string& baseTable);
 std::string mergeActionSource(Translator::Impl& impl, Scope& scope, const char* action);
+// MERGE ... OUTPUT: the source's columns of the pair each row of part came from, as
+// sources of scope; the join that reads them from the match table
+std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& scope,
+                            const Translator::MergeOutput& part);
 // A table's columns as a source's, each its own base column.
 std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);

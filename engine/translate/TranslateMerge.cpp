@@ -38,58 +38,20 @@ std::string list(const std::vector<int>& ks) {
 
 // The statement's shape, shared by the parts of its translation.
 struct MergeShape {
-    catalog::Object* table = nullptr;
+    catalog::Object* table = nullptr;  // the base table changed
+    catalog::Object* view = nullptr;   // the view the statement names, when through one
     Source target;                 // the target's columns
     std::vector<Source> sources;   // the source's qualifiers, columns named s0, s1 ... in the match table
     std::vector<int> updates, deletes, inserts, matched;  // clause indexes
 };
 
 // The source as a derived table with a leading marker column qm_in (NULL on the
-// target rows that no source row pairs with); its columns go to shape.sources.
+// target rows that no source row pairs with); its columns go to shape.sources. The
+// common tables of WITH ... MERGE are in scope (impl.ctes).
 std::string sourceSql(Translator::Impl& impl, const ast::Stmt& s, MergeShape& shape, std::vector<ResultColumn>& cols) {
     const ast::MergeSpec& m = *s.merge;
     Scope inner;
-    std::string from;
-    if (m.with.empty()) {
-        from = impl.fromSql(*m.source, inner);
-    } else {
-        // WITH ... MERGE: the common tables go with the source, as a query of their own
-        if (m.source->kind == ast::TableRef::Join) impl.error(40517, {"WITH ... MERGE ... USING JOIN"}, s.line);
-        ast::Select sel;
-        sel.line = s.line;
-        ast::MergeSpec& spec = const_cast<ast::MergeSpec&>(m);
-        sel.with = std::move(spec.with);
-        sel.items.emplace_back();
-        sel.items.back().star = true;
-        sel.from.push_back(std::move(spec.source));
-        std::vector<OutCol> out;
-        std::string sub;
-        try {
-            sub = impl.selectSql(sel, nullptr, out);
-        } catch (...) {
-            spec.with = std::move(sel.with);
-            spec.source = std::move(sel.from.front());
-            throw;
-        }
-        spec.with = std::move(sel.with);
-        spec.source = std::move(sel.from.front());
-        const ast::TableRef& r = *m.source;
-        Source src;
-        src.exposed = r.alias.empty() && !r.parts.empty() ? r.parts.back() : r.alias;
-        src.table = src.exposed;
-        src.aliased = !r.alias.empty();
-        src.sqlAlias = impl.newAlias();
-        for (const OutCol& o : out) {
-            SourceCol c;
-            c.name = o.name;
-            c.sqlName = o.sqlName;
-            c.type = o.value.type;
-            c.nullable = o.value.nullable;
-            src.cols.push_back(std::move(c));
-        }
-        from = "(" + sub + ") AS " + quoteIdent(src.sqlAlias);
-        inner.sources.push_back(std::move(src));
-    }
+    std::string from = impl.fromSql(*m.source, inner);
     std::string items;
     int k = 0;
     for (Source& src : inner.sources) {
@@ -123,7 +85,72 @@ Scope actionScope(const MergeShape& shape, const std::string& targetAlias, const
     return sc;
 }
 
+// The base table a MERGE through a view changes: the one table its columns come from.
+catalog::Object* viewBase(Translator::Impl& impl, catalog::Object& view, int line) {
+    if (impl.env.resolveView) impl.env.resolveView(view);
+    std::string base;
+    for (const auto& vc : view.columns) {
+        if (vc.baseTable.empty()) continue;
+        if (base.empty()) base = vc.baseTable;
+        else if (!lex::iequals(base, vc.baseTable)) impl.error(4405, {view.name}, line);
+    }
+    catalog::Object* t = base.empty() ? nullptr : impl.env.catalog->find(base);
+    if (!t || t->kind != catalog::ObjectKind::Table) impl.error(4405, {view.name}, line);
+    return t;
+}
+
+// The index in the base table of a column the statement names: through a view, the
+// base column of the view's column (4406 for a computed one).
+int targetColumn(Translator::Impl& impl, const MergeShape& shape, const std::string& name, int line) {
+    if (!shape.view) {
+        int ci = shape.table->columnIndex(name);
+        if (ci < 0) impl.error(207, {name}, line);
+        return ci;
+    }
+    int vi = shape.view->columnIndex(name);
+    if (vi < 0) impl.error(207, {name}, line);
+    const catalog::Column& vc = shape.view->columns[vi];
+    if (vc.baseTable.empty()) impl.error(4406, {shape.view->name}, line);
+    if (!lex::iequals(vc.baseTable, shape.table->name)) impl.error(4405, {shape.view->name}, line);
+    int ci = shape.table->columnIndex(vc.baseColumn);
+    if (ci < 0) impl.error(4406, {shape.view->name}, line);
+    return ci;
+}
+
 }  // namespace
+
+std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& scope,
+                            const Translator::MergeOutput& part) {
+    std::string inserted, deleted;
+    for (const Source& src : scope.sources) {
+        if (lex::iequals(src.exposed, "inserted")) inserted = src.sqlAlias;
+        if (lex::iequals(src.exposed, "deleted")) deleted = src.sqlAlias;
+    }
+    // the source's qualifiers and columns as the match has them (its SQL is not used)
+    MergeShape shape;
+    std::vector<ResultColumn> cols;
+    const std::size_t saved = impl.ctes.size();
+    ast::Select holder;
+    holder.line = s.line;
+    for (const auto& c : s.merge->with) impl.commonTableSql(holder, c, nullptr);
+    sourceSql(impl, s, shape, cols);
+    impl.ctes.resize(saved);
+    const std::string alias = impl.newAlias(), ma = quoteIdent(alias);
+    for (Source src : shape.sources) {
+        src.sqlAlias = alias;
+        scope.sources.push_back(std::move(src));
+    }
+    const std::string match = "temp." + quoteIdent(part.matchTable);
+    if (part.action[0] != 'I') {
+        // updated and deleted rows: their pair by the target's rowid
+        return " LEFT JOIN " + match + " AS " + ma + " ON " + ma + ".qm_t = " + quoteIdent(deleted) + ".qm_rowid AND " +
+               ma + ".qm_k IN (" + part.clauses + ")";
+    }
+    // inserted rows: the k-th row captured came from the k-th pair of the INSERT's clause
+    return " LEFT JOIN (SELECT *, row_number() OVER (ORDER BY rowid) AS qm_n FROM " + match + " WHERE qm_k IN (" +
+           part.clauses + ")) AS " + ma + " ON " + ma + ".qm_n = " + quoteIdent(inserted) +
+           ".rowid - (SELECT min(rowid) FROM temp." + quoteIdent(part.tables.inserted) + ") + 1";
+}
 
 // The parts are translated alike (the same expressions, so the same parameters): the
 // first part's parameters serve them all.
@@ -134,7 +161,7 @@ Query Translator::mergeOutput(const ast::Stmt& s, const std::vector<MergeOutput>
     try {
         for (const MergeOutput& p : parts) {
             env_.trigger = &p.tables;
-            Query part = output(s, 'M', p.action);
+            Query part = output(s, 'M', &p);
             sql += (sql.empty() ? "SELECT * FROM (" : " UNION ALL SELECT * FROM (") + part.sql + ")";
             if (q.columns.empty()) q = std::move(part);
         }
@@ -157,10 +184,24 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
     if (!table && !name.empty() && name[0] == '@') impl.error(1087, {name}, s.line);
     if (!table || (table->kind != catalog::ObjectKind::Table && table->kind != catalog::ObjectKind::View))
         impl.error(208, {name}, s.line);
-    if (table->kind != catalog::ObjectKind::Table) impl.error(40517, {"MERGE INTO " + table->name}, s.line);
-    plan.table = shape.table = table;
     std::string targetSql;
-    shape.target = impl.namedSource({table->name}, m.targetAlias, s.line, targetSql);
+    if (table->kind == catalog::ObjectKind::View) {
+        // through a view: its rows, with the rowid of its base table as qm_rowid
+        shape.view = table;
+        table = viewBase(impl, *table, s.line);
+        Source& v = shape.target;
+        v.exposed = m.targetAlias.empty() ? name : m.targetAlias;
+        v.aliased = !m.targetAlias.empty();
+        v.table = shape.view->name;
+        v.object = shape.view;
+        v.sqlAlias = impl.newAlias();
+        std::string vsql;
+        impl.viewSql(*shape.view, vsql, v.cols, table->name);
+        targetSql = "(" + vsql + ") AS " + quoteIdent(v.sqlAlias);
+    } else {
+        shape.target = impl.namedSource({table->name}, m.targetAlias, s.line, targetSql);
+    }
+    plan.table = shape.table = table;
     if (m.targetAlias.empty()) shape.target.exposed = name;
     const Source& target = shape.target;
     for (std::size_t k = 0; k < m.clauses.size(); ++k) {
@@ -172,6 +213,16 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
 
     // match: every pair of target and source row (and the unpaired ones the clauses
     // need) with the first clause whose condition holds; pairs no clause takes are left out
+    // (and TOP keeps the first n pairs of the others)
+    std::string with;
+    if (!m.with.empty()) {
+        // WITH ... MERGE: the common tables are in scope for the whole statement
+        ast::Select holder;
+        holder.line = s.line;
+        for (std::size_t i = 0; i < m.with.size(); ++i)
+            with += (i ? ", " : "WITH RECURSIVE ") + impl.commonTableSql(holder, m.with[i], nullptr);
+        with += " ";
+    }
     std::string source = sourceSql(impl, s, shape, plan.match.columns);
     // the table's name says its width: statements with other sources use other tables
     const std::string matchTable = matchPrefix + "_" + std::to_string(plan.match.columns.size());
@@ -191,33 +242,62 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
     }
     auto caseOf = [&](int when) { return whens[when].empty() ? std::string("NULL") : "CASE " + whens[when] + "END"; };
     const std::string t = quoteIdent(target.sqlAlias), src = quoteIdent(srcAlias);
-    std::string choice = "CASE WHEN " + t + ".rowid IS NOT NULL AND " + src + ".qm_in IS NOT NULL THEN " +
+    const std::string rowid = t + (shape.view ? ".qm_rowid" : ".rowid");
+    std::string choice = "CASE WHEN " + rowid + " IS NOT NULL AND " + src + ".qm_in IS NOT NULL THEN " +
                          caseOf(MergeClause::Matched) + " WHEN " + src + ".qm_in IS NOT NULL THEN " +
                          caseOf(MergeClause::NotMatchedByTarget) + " ELSE " + caseOf(MergeClause::NotMatchedBySource) + " END";
     bool bySource = !whens[MergeClause::NotMatchedBySource].empty(), byTarget = !whens[MergeClause::NotMatchedByTarget].empty();
-    std::string join = bySource && byTarget ? " FULL JOIN " : bySource ? " LEFT JOIN " : byTarget ? " RIGHT JOIN " : " JOIN ";
     std::string srcCols;
     for (std::size_t k = 0; k < plan.match.columns.size(); ++k) srcCols += ", " + src + ".s" + std::to_string(k);
-    plan.match.sql = "INSERT INTO temp." + quoteIdent(matchTable) + " SELECT * FROM (SELECT " + t + ".rowid AS qm_t, " +
-                     choice + " AS qm_k" + srcCols + " FROM " + quoteIdent(table->name) + " AS " + t + join + source +
-                     " AS " + src + " ON " + on + ") WHERE qm_k IS NOT NULL";
+    // the pairs, with the unpaired source rows when a clause needs them: a (left) join
+    // from the source, in which SQLite finds the target rows by the table's index or
+    // one it builds (its RIGHT and FULL joins scan the inner side for every row, and an
+    // index built on a derived source serves no comparison that converts its column);
+    // then the unpaired target rows, those of no pair
+    const std::string pairOf = "SELECT " + rowid + " AS qm_t, " + choice + " AS qm_k" + srcCols + " FROM ";
+    const std::string sourceAs = source + " AS " + src;
+    std::string joined = pairOf + sourceAs + (byTarget ? " LEFT JOIN " : " JOIN ") + targetSql + " ON " + on;
+    if (bySource) {
+        std::string none = "(SELECT NULL AS qm_in";
+        for (std::size_t k = 0; k < plan.match.columns.size(); ++k) none += ", NULL AS s" + std::to_string(k);
+        joined += " UNION ALL " + pairOf + targetSql + " CROSS JOIN " + none + ") AS " + src + " WHERE " + rowid +
+                  " NOT IN (SELECT " + rowid + " FROM " + sourceAs + " JOIN " + targetSql + " ON " + on + ")";
+    }
+    std::string pairs = "SELECT * FROM (" + joined + ") WHERE qm_k IS NOT NULL";
+    if (s.top) {
+        Scope none;
+        pairs += impl.limitSql(*s.top, s.topPercent, none, "(SELECT count(*) FROM (" + pairs + "))");
+    }
+    plan.match.sql = "INSERT INTO temp." + quoteIdent(matchTable) + " " + with + pairs;
 
     const std::string matchFrom = "temp." + quoteIdent(matchTable);
     const std::string head = quoteIdent(table->name);
+    // through a view WITH CHECK OPTION the rows written are captured and checked
+    const std::string checkView = shape.view ? checkViewSql(env_, shape.view, table->name) : std::string();
+    const bool captureWritten = capture || !checkView.empty();
     if (!shape.updates.empty()) {
         DmlPlan& u = plan.update;
         u.action = 'U';
         u.table = table;
-        u.capture = capture;
+        u.capture = captureWritten;
+        u.checkView = checkView;
         Impl ui(env_, u.main.params);
         const std::string ta = ui.newAlias(), ma = ui.newAlias();
-        Scope sc = actionScope(shape, ta, ma);
+        // through a view its columns are read from its rows (tv), paired with the base rows
+        std::string tv, viewFrom;
+        if (shape.view) {
+            tv = ui.newAlias();
+            std::vector<SourceCol> cols;
+            std::string vsql;
+            ui.viewSql(*shape.view, vsql, cols, table->name);
+            viewFrom = ", (" + vsql + ") AS " + quoteIdent(tv);
+        }
+        Scope sc = actionScope(shape, shape.view ? tv : ta, ma);
         // each column the clauses set: its value by the clause the row takes
         std::map<int, std::string> cases;
         for (int k : shape.updates) {
             for (const auto& set : m.clauses[k].sets) {
-                int ci = table->columnIndex(set.column.back());
-                if (ci < 0) ui.error(207, {set.column.back()}, m.clauses[k].line);
+                int ci = targetColumn(ui, shape, set.column.back(), m.clauses[k].line);
                 const catalog::Column& col = table->columns[ci];
                 if (col.identity || !col.writable()) ui.error(col.identity ? 8102 : 271, {col.name}, m.clauses[k].line);
                 std::string v = set.value->kind == ast::ExprKind::Default
@@ -241,17 +321,20 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
             u.stageSet[ci] = true;
             sets += (sets.empty() ? "" : ", ") + quoteIdent(table->columns[ci].name) + " = " + finalSql[ci];
         }
-        const std::string where = quoteIdent(ta) + ".rowid = " + quoteIdent(ma) + ".qm_t AND " + quoteIdent(ma) +
-                                  ".qm_k IN (" + list(shape.updates) + ")";
+        std::string where = quoteIdent(ta) + ".rowid = " + quoteIdent(ma) + ".qm_t AND " + quoteIdent(ma) +
+                            ".qm_k IN (" + list(shape.updates) + ")";
+        if (shape.view) where += " AND " + quoteIdent(tv) + ".qm_rowid = " + quoteIdent(ta) + ".rowid";
         const std::string uhead = head + " AS " + quoteIdent(ta);
-        const std::string from = " FROM " + uhead + ", " + matchFrom + " AS " + quoteIdent(ma) + " WHERE " + where;
-        u.main.sql = "UPDATE " + uhead + " SET " + sets + " FROM " + matchFrom + " AS " + quoteIdent(ma) + " WHERE " + where;
+        const std::string from =
+            " FROM " + uhead + ", " + matchFrom + " AS " + quoteIdent(ma) + viewFrom + " WHERE " + where;
+        u.main.sql = "UPDATE " + uhead + " SET " + sets + " FROM " + matchFrom + " AS " + quoteIdent(ma) + viewFrom +
+                     " WHERE " + where;
         // every row's final values, for keys unique only once all rows have them (see Engine::stagedUpdate)
         std::string stage = "SELECT " + quoteIdent(ta) + ".rowid AS qm_r";
         for (std::size_t ci = 0; ci < finalSql.size(); ++ci) stage += ", " + finalSql[ci] + " AS qm_v" + std::to_string(ci);
         u.stage.sql = stage + from + " GROUP BY " + quoteIdent(ta) + ".rowid";
         u.stage.params = u.main.params;
-        if (capture) {
+        if (captureWritten) {
             u.main.sql += returningList(*table);
             std::string cap = "SELECT ";
             for (const auto& c : table->columns) cap += quoteIdent(ta) + "." + quoteIdent(c.name) + ", ";
@@ -272,22 +355,28 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
         DmlPlan& ins = plan.insert;
         ins.action = 'I';
         ins.table = table;
-        ins.capture = capture;
+        ins.capture = captureWritten;
+        ins.checkView = checkView;
         Impl ii(env_, ins.main.params);
         const std::string ma = ii.newAlias();
         Scope sc = actionScope(shape, {}, ma);
         // the columns given, or every column but the identity and computed ones
         std::vector<int> given;
         for (const auto& col : c.columns) {
-            int ci = table->columnIndex(col);
-            if (ci < 0) ii.error(207, {col}, c.line);
+            int ci = targetColumn(ii, shape, col, c.line);
             if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
             if (!table->columns[ci].writable()) ii.error(271, {col}, c.line);
             given.push_back(ci);
         }
-        if (c.columns.empty())
+        if (c.columns.empty() && shape.view) {
+            for (const auto& vc : shape.view->columns) {
+                int ci = targetColumn(ii, shape, vc.name, c.line);
+                if (!table->columns[ci].identity) given.push_back(ci);
+            }
+        } else if (c.columns.empty()) {
             for (std::size_t i = 0; i < table->columns.size(); ++i)
                 if (!table->columns[i].identity && table->columns[i].writable()) given.push_back(static_cast<int>(i));
+        }
         if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
         bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table->name));
         std::string cols, vals;
@@ -308,8 +397,9 @@ MergePlan Translator::merge(const ast::Stmt& s, const std::string& matchPrefix, 
             vals += (vals.empty() ? "" : ", ") + v;
         }
         ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
-                       quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front());
-        if (capture) ins.main.sql += returningList(*table);
+                       quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front()) +
+                       " ORDER BY " + quoteIdent(ma) + ".rowid";
+        if (captureWritten) ins.main.sql += returningList(*table);
     }
     return plan;
 }

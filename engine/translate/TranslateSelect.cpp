@@ -226,6 +226,27 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
         ++rowidMatches;
         rowidAlias = src.sqlAlias;
         rowidColumn = "qm_rowid";
+    } else if (keyViews) {
+        // a view a cursor reads: the rowid of its one base table, when it has one
+        if (env.resolveView) env.resolveView(*obj);
+        std::string base;
+        bool several = false;
+        for (const auto& vc : obj->columns) {
+            if (vc.baseTable.empty()) continue;
+            if (base.empty()) base = vc.baseTable;
+            else if (!lex::iequals(base, vc.baseTable)) several = true;
+        }
+        if (!several && !base.empty()) {
+            Restore restore(keyViews);
+            keyViews = false;
+            try {
+                viewSql(*obj, vsql, src.cols, base);
+                src.keyTable = base;
+            } catch (const TranslateError& e) {
+                if (e.message.number != 4405 && e.message.number != 4403) throw;
+            }
+        }
+        if (src.keyTable.empty()) viewSql(*obj, vsql, src.cols, {});
     } else {
         viewSql(*obj, vsql, src.cols, {});
     }
@@ -342,10 +363,17 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     bool levelled = levelMember;  // a member of a recursive common table
     levelMember = false;
     if (levelled) ctes[levelCte].selfAlias.clear();
+    // a cursor's select: the rows of its tables and single-table views can be changed
+    const bool keyed = &s == keySelect && keyTables && !grouped(s) && !s.forXml;
+    if (&s == keySelect) keySelect = nullptr;
     std::string from;
-    for (std::size_t i = 0; i < s.from.size(); ++i) {
-        if (i) from += ", ";
-        from += fromSql(*s.from[i], scope);
+    {
+        Restore restore(keyViews);
+        keyViews = keyed;
+        for (std::size_t i = 0; i < s.from.size(); ++i) {
+            if (i) from += ", ";
+            from += fromSql(*s.from[i], scope);
+        }
     }
     std::string levelSql;
     if (levelled) {
@@ -355,6 +383,22 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     }
     std::string items = selectListSql(s, scope, out);
     checkGrouping(s, scope, out);
+    if (keyed) {
+        // (rows of groups, of several selects or of XML text are no table's rows)
+        for (const Source& src : scope.sources) {
+            std::string key;
+            if (src.object && src.object->kind == catalog::ObjectKind::Table) {
+                key = quoteIdent(src.sqlAlias) + ".rowid";
+                keyTables->push_back(src.object->name);
+            } else if (!src.keyTable.empty()) {
+                key = quoteIdent(src.sqlAlias) + ".qm_rowid";
+                keyTables->push_back(src.keyTable);
+            } else {
+                continue;
+            }
+            items += ", " + key + " AS qm_key" + std::to_string(keyTables->size() - 1);
+        }
+    }
     items += levelSql;
     std::string sql = std::string("SELECT ") + (s.distinct ? "DISTINCT " : "") + items;
     const bool oneGroup = havingMakesOneGroup(s, out);

@@ -39,6 +39,8 @@ struct Query {
     std::vector<int> order;                 // after numberParamsInOrder: the k-th "?" binds params[order[k]]
     std::vector<ResultColumn> columns;      // SELECT: result columns
     std::vector<std::string> assignVars;    // SELECT @v = ...: variable of each column
+    // a cursor's query: the base tables whose rowids follow the columns, one each
+    std::vector<std::string> keyTables;
     bool returnsRows = false;
 };
 
@@ -103,6 +105,10 @@ public:
     explicit Translator(const Environment& env) : env_(env) {}
 
     Query select(const ast::Select& s);
+    // The query of a cursor. When a change can go through it (one select over tables,
+    // without DISTINCT, grouping or aggregates) each row also carries the rowid of
+    // every table of its FROM list (Query::keyTables); otherwise none.
+    Query cursorSelect(const ast::Select& s);
     // SELECT <expr>: one column, for IF conditions, SET, PRINT, RETURN ...
     Query scalar(const ast::Expr& e, bool asCondition, const SqlType* target = nullptr);
     DmlPlan insert(const ast::Stmt& s, bool capture);
@@ -114,16 +120,19 @@ public:
     // ... and the old rows (DELETE, UPDATE) and new rows (UPDATE) of the target
     std::string insteadOld(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
     std::string insteadNew(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q);
-    // The OUTPUT list of a data change over the rows it captured (env.trigger names
-    // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
-    // MERGE: mergeAction ("INSERT", "UPDATE", "DELETE") names the action whose rows these are
-    // ($action); inserted and deleted are both in scope, either may have no row.
-    Query output(const ast::Stmt& s, char action, const char* mergeAction = nullptr);
-    // MERGE ... OUTPUT: the rows of every action that ran, in one result ($action, inserted, deleted)
+    // One action of a MERGE for its OUTPUT: the rows it captured, and the pairs of the
+    // match table it acted on (clauses: the indexes of its WHEN clauses, comma-separated)
     struct MergeOutput {
         const char* action;  // "INSERT", "UPDATE", "DELETE"
         TriggerTables tables;
+        std::string matchTable, clauses;
     };
+    // The OUTPUT list of a data change over the rows it captured (env.trigger names
+    // them): inserted for INSERT, deleted for DELETE, both side by side for UPDATE.
+    // MERGE: merge names the action whose rows these are ($action); inserted and deleted
+    // are both in scope, either may have no row, and so are the source's columns.
+    Query output(const ast::Stmt& s, char action, const MergeOutput* merge = nullptr);
+    // MERGE ... OUTPUT: the rows of every action that ran, in one result ($action, inserted, deleted)
     Query mergeOutput(const ast::Stmt& s, const std::vector<MergeOutput>& parts);
     // MERGE: the rows it acts on go to the temporary table matchPrefix_<number of source
     // columns>, then each action (UPDATE, DELETE, INSERT) runs as one statement over them.

@@ -16,21 +16,6 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Conformance, DISABLED_MergeTopAndViewTargets) {
-    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
-           "create view sv as select id, name from s"});
-    check({
-        {"merge top (1) s using (values (1), (2)) v (id) on s.id = v.id when matched then delete;", "(1)"},
-        {"merge sv using (values (1, 'z')) v (id, name) on sv.id = v.id when matched then update set name = v.name;",
-         "(1)"},
-        {"with c as (select 2 id) merge s using c join s x on x.id = c.id on s.id = c.id when matched then delete;",
-         "(1)"},
-        {"merge s using (values (3, 'c')) v (id, name) on s.id = v.id when not matched then insert values (v.id, v.name) "
-         "output v.id, inserted.id;",
-         "[3,3] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_MultiStatementTableFunctions) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
     check({
@@ -46,16 +31,6 @@ TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
     std::string sql = "select count(*) from s s0";
     for (int i = 1; i < 70; ++i) sql += ", s s" + std::to_string(i);
     EXPECT_EQ(transcript(sql), "[1] (1)");
-}
-
-TEST_F(Conformance, DISABLED_CursorPositioning) {
-    setup({"create table s (id int, name varchar(10))", "insert s values (1, 'a'), (2, 'b'), (3, 'c')"});
-    check({
-        {"declare c3 cursor for select id from s where id = 2 for update; declare @i int; open c3; "
-         "fetch next from c3 into @i; update s set name = 'B' where current of c3; close c3; deallocate c3; "
-         "select name from s where id = 2",
-         "(1) [B] (1)"},
-    });
 }
 
 }  // namespace

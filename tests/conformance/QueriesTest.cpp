@@ -252,11 +252,139 @@ TEST_F(Conformance, ScrollCursors) {
         {"declare c6 cursor for select id from s; open c6; fetch first from c6; close c6; deallocate c6", "E16911"},
         {"declare c7 cursor fast_forward for select id from s; open c7; fetch prior from c7; close c7; deallocate c7",
          "E16911"},
-        // positioned changes are refused by name before anything of the batch runs
-        {"print 'x'; declare c8 cursor for select id from s for update; open c8; "
-         "update s set name = 'B' where current of c8",
-         "E40517"},
     });
+}
+
+// UPDATE / DELETE ... WHERE CURRENT OF change the row the cursor stands on, in the
+// table the change names among the tables of the cursor's query.
+TEST_F(Conformance, CursorPositioning) {
+    setup({"create table s (id int, name varchar(10))", "insert s values (1, 'a'), (2, 'b'), (3, 'c')",
+           "create table g (id int, tag varchar(5))", "insert g values (1, 'x'), (2, 'y')"});
+    check({
+        {"declare c3 cursor for select id from s where id = 2 for update; declare @i int; open c3; "
+         "fetch next from c3 into @i; update s set name = 'B' where current of c3; close c3; deallocate c3; "
+         "select name from s where id = 2",
+         "(1) [B] (1)"},
+        // deleting in a loop; the next fetch moves on
+        {"declare d cursor for select id from s order by id; declare @i int; open d; fetch next from d into @i; "
+         "while @@fetch_status = 0 begin if @i <> 2 delete s where current of d; fetch next from d into @i end; "
+         "close d; deallocate d; select id, name from s order by id",
+         "(1) (1) [2,B] (1)"},
+        {"insert s values (1, 'a'), (3, 'c')", "(2)"},
+        // GLOBAL, several columns, a second change of the same row, SET from the row itself
+        {"declare g1 cursor global for select id, name from s where id = 3; open global g1; fetch next from global g1; "
+         "update s set name = name + '!' where current of global g1; update s set name = upper(name) where current of g1; "
+         "select name from s where id = 3",
+         "[3,c] (1) (1) (1) [C!] (1)"},
+        // a join: the change names which of its tables it changes
+        {"declare j cursor for select s.id, g.tag from s join g on g.id = s.id where s.id = 2; open j; fetch next from j; "
+         "update g set tag = 'z' where current of j; delete s where current of j; select * from g; "
+         "select id, name from s order by id",
+         "[2,y] (1) (1) (1) [1,x;2,z] (2) [1,a;3,C!] (2)"},
+        // FOR UPDATE OF lists the columns a change may set
+        {"declare u cursor for select id, name from s where id = 1 for update of name; open u; fetch next from u; "
+         "update s set name = 'A' where current of u; select name from s where id = 1",
+         "[1,a] (1) (1) [A] (1)"},
+        // a positioned change rolls back with its transaction
+        {"begin tran; declare r cursor for select id from s where id = 1; open r; fetch next from r; "
+         "delete s where current of r; rollback; select count(*) from s",
+         "[1] (1) (1) [2] (1)"},
+    });
+    // the errors: no such cursor, not open, read only, no current row, column or table not in the cursor
+    const struct {
+        const char* declare;
+        const char* then;
+        const char* expected;
+    } errors[] = {
+        {"", "update s set name = 'q' where current of nothere", "E16916"},
+        {"declare e cursor for select id from s", "delete s where current of e", "E16917"},
+        {"declare e cursor read_only for select id from s", "open e; fetch next from e; delete s where current of e",
+         "[1] (1) E16929"},
+        {"declare e cursor static for select id from s", "open e; fetch next from e; delete s where current of e",
+         "[1] (1) E16929"},
+        {"declare e insensitive cursor for select id from s", "open e; fetch next from e; delete s where current of e",
+         "[1] (1) E16929"},
+        {"declare e cursor for select id from s for read only",
+         "open e; fetch next from e; delete s where current of e", "[1] (1) E16929"},
+        {"declare e cursor for select distinct id from s", "open e; fetch next from e; delete s where current of e",
+         "[1] (1) E16929"},
+        {"declare e cursor for select count(*) from s", "open e; fetch next from e; delete s where current of e",
+         "[2] (1) E16929"},
+        {"declare e cursor for select id from s", "open e; delete s where current of e", "E16930"},
+        {"declare e cursor for select id from s where id = 1",
+         "declare @i int; open e; fetch next from e into @i; fetch next from e into @i; delete s where current of e",
+         "E16930"},
+        {"declare e cursor for select id from s where id = 1",
+         "open e; fetch next from e; delete s where current of e; update s set name = 'q' where current of e",
+         "[1] (1) (1) E16930"},
+        {"declare e cursor for select id from s where id = 3",
+         "open e; fetch next from e; delete s where id = 3; delete s where current of e", "[3] (1) (1) E16930"},
+        {"declare e cursor for select id, name from s for update of name",
+         "open e; fetch next from e; update s set id = 9 where current of e", "[1,A] (1) E16932"},
+        {"declare e cursor for select id from s", "open e; fetch next from e; delete g where current of e",
+         "[1] (1) E16933"},
+    };
+    for (const auto& e : errors) {
+        std::string batch = std::string("begin tran; ") + (*e.declare ? e.declare + std::string("; ") : "") + e.then +
+                            "; rollback";
+        EXPECT_EQ(transcript(batch), e.expected) << batch;
+    }
+    // through views: the cursor's, the change's, or both
+    setup({"create view sv as select id, name from s where id < 9", "create view gv as select count(*) n from s"});
+    check({
+        {"declare v cursor for select name from sv where id = 3; open v; fetch next from v; "
+         "update sv set name = 'V' where current of v; update s set name = name + 'w' where current of v; "
+         "select name from s where id = 3",
+         "[C!] (1) (1) (1) [Vw] (1)"},
+        {"declare v cursor for select id from s where id = 3; open v; fetch next from v; "
+         "delete sv where current of v; select count(*) from s",
+         "[3] (1) (1) [1] (1)"},
+        {"declare v cursor for select n from gv; open v; fetch next from v; delete s where current of v",
+         "[1] (1) E16929"},
+        {"insert s values (3, 'c')", "(1)"},
+    });
+    // in a procedure, the loop and its changes as in a batch
+    setup({"create proc marks as begin declare @i int; declare p cursor local for select id from s for update; "
+           "open p; fetch next from p into @i; while @@fetch_status = 0 begin "
+           "update s set name = name + cast(@i as varchar) where current of p; fetch next from p into @i; end; "
+           "close p; deallocate p; end"});
+    check({{"exec marks; select id, name from s order by id", "(1) (1) [1,A1;3,c3] (2)"}});
+    // OUTPUT, AFTER and INSTEAD OF triggers see the one row
+    setup({"create table lg (m varchar(30))",
+           "create trigger s_upd on s after update as insert lg select 'upd ' + name from inserted",
+           "create trigger s_del on s instead of delete as insert lg select 'del ' + name from deleted"});
+    check({
+        {"declare o cursor for select id from s order by id; open o; fetch next from o; fetch next from o; "
+         "update s set name = 'o' output deleted.name, inserted.name where current of o; delete s where current of o; "
+         "select m from lg order by m; select count(*) from s",
+         "[1] (1) [3] (1) [c3,o] (1) (1) (1) (1) [del o;upd o] (2) [2] (1)"},
+    });
+    setup({"drop trigger s_del"});
+    // cursor variables: SET @v = CURSOR gives one (a new one each time), used as a name is
+    check({
+        {"declare @c cursor, @i int; set @c = cursor for select id from s where id = 3; open @c; "
+         "fetch next from @c into @i; update s set name = 'cv' where current of @c; close @c; "
+         "set @c = cursor scroll for select id from s order by id; open @c; fetch last from @c; deallocate @c; "
+         "select name from s where id = 3",
+         "(1) (1) [3] (1) [cv] (1)"},
+        {"declare @c cursor; open @c", "E16950"},
+        // a procedure's cursor variable is its own
+        {"create proc cvp as begin declare @c cursor, @i int; set @c = cursor for select id from s where id = 1; "
+         "open @c; fetch next from @c into @i; update s set name = name + 'p' where current of @c; end",
+         ""},
+        {"declare @c cursor, @i int; set @c = cursor for select id from s where id = 3; open @c; "
+         "fetch next from @c into @i; exec cvp; exec cvp; update s set name = name + 'b' where current of @c; "
+         "select name from s order by id",
+         "(1) (1) (1) (1) (1) (1) [A1pp;cvb] (2)"},
+        {"declare @c cursor; set @c = cursor read_only for select id from s; open @c; fetch next from @c; "
+         "delete s where current of @c",
+         "[1] (1) E16929"},
+    });
+    // a row deleted through a keyset cursor is missing when fetched again
+    check({{"declare k cursor keyset for select id from s order by id; declare @i int; open k; "
+            "fetch first from k into @i; delete s where current of k; fetch first from k into @i; "
+            "print cast(@@fetch_status as varchar); fetch next from k into @i; print @i",
+            "(1) P:-2 P:3"}});
 }
 
 TEST_F(Conformance, TopPercent) {

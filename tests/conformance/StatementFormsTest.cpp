@@ -555,9 +555,8 @@ TEST_F(Conformance, UnsupportedStatementsNamed) {
     const char* batches[] = {
         "print 'x'; select id from s for xml auto",
         "print 'x'; select (select id from s for xml path(''), type)",
-        "print 'x'; update s set name = 'B' where current of c8",
     };
-    const char* names[] = {"FOR XML", "TYPE", "WHERE CURRENT OF"};
+    const char* names[] = {"FOR XML", "TYPE"};
     for (std::size_t i = 0; i < std::size(batches); ++i) {
         Recorder r = run(batches[i]);
         EXPECT_EQ(r.transcript, "E40517") << batches[i];

@@ -289,6 +289,90 @@ TEST_F(Merge, AllOrNothing) {
     });
 }
 
+// TOP (n) keeps n of the pairs the clauses act on (unordered: the cases count them)
+TEST_F(Merge, Top) {
+    check({
+        {"merge top (1) t using src on t.id = src.id when matched then update set v = 'q'; "
+         "select count(*) from t where v = 'q'",
+         "(1) [1] (1)"},
+        {"merge top (50) percent t using (values (1), (2), (3)) m (id) on t.id = m.id when matched then delete; "
+         "select count(*) from t",
+         "(2) [1] (1)"},
+        {"declare @n int = 0; merge top (@n) t using src on t.id = src.id when not matched then insert values (src.id, 'n');",
+         "(0)"},
+        {"merge top (2) t using (values (4), (5), (6)) m (id) on t.id = m.id when not matched then insert values (m.id, 'n'); "
+         "select count(*) from t",
+         "(2) [3] (1)"},
+        {"merge top (-1) t using src on t.id = src.id when matched then delete;", "E1014"},
+    });
+}
+
+// Through a view: the rows of its one base table, the columns it names mapped to that table's
+TEST_F(Merge, IntoViews) {
+    setup({"create view tv as select id, v from t", "create view tw as select v, id, v + '!' w from t where id < 3"});
+    check({
+        {"merge tv using (values (1, 'z'), (8, 'h')) m (id, v) on tv.id = m.id "
+         "when matched then update set v = m.v + tv.v when not matched then insert values (m.id, m.v); "
+         "select id, v from t order by id",
+         "(2) [1,za;2,b;3,c;8,h] (4)"},
+        // the view's own columns and filter decide the pairs: row 3 is not one of its rows
+        {"merge tw as x using (values (1, 'a!'), (2, 'b!'), (3, 'c!')) m (id, w) on x.id = m.id and x.w = m.w "
+         "when matched then delete when not matched then insert (id, v) values (m.id, m.w); "
+         "select id, v from t order by id",
+         "E2627 [1,za;2,b;3,c;8,h] (4)"},
+        {"merge tw as x using (values (1, 'za!'), (2, 'b!'), (9, 'n')) m (id, w) on x.id = m.id and x.w = m.w "
+         "when matched then delete when not matched then insert (id, v) values (m.id, m.w); "
+         "select id, v from t order by id",
+         "(3) [3,c;8,h;9,n] (3)"},
+        {"merge tw using (values (1)) m (id) on tw.id = m.id when matched then update set w = 'x';", "E4406"},
+        {"merge tw using (values (7, 'x')) m (id, v) on tw.id = m.id when not matched then insert values (m.v, m.id, 'y');",
+         "E4406"},
+        {"merge tv using (values (1)) m (id) on tv.id = m.id when matched then update set nosuch = 1;", "E207"},
+    });
+    // WITH CHECK OPTION: every row written through the view stays one of its rows
+    setup({"create view tc as select id, v from t where id < 10 with check option"});
+    check({
+        {"merge tc using (values (3, 'x'), (11, 'y')) m (id, v) on tc.id = m.id "
+         "when matched then update set v = m.v when not matched then insert values (m.id, m.v);",
+         "E550"},
+        {"merge tc using (values (3, 12)) m (id, k) on tc.id = m.id when matched then update set id = m.k;", "E550"},
+        {"merge tc using (values (3, 4)) m (id, k) on tc.id = m.id when matched then update set id = m.k; "
+         "select id, v from t order by id",
+         "(1) [4,c;8,h;9,n] (3)"},
+    });
+}
+
+// OUTPUT reads the source's columns of the pair each row came from
+TEST_F(Merge, OutputSourceColumns) {
+    check({
+        {"merge t using (values (3, 'c3'), (5, 'e'), (6, 'f')) v (id, w) on t.id = v.id "
+         "when matched then update set v = v.w when not matched then insert values (v.id, upper(v.w)) "
+         "output $action, v.id, v.w, inserted.v, deleted.v;",
+         "[UPDATE,3,c3,c3,c;INSERT,5,e,E,NULL;INSERT,6,f,F,NULL] (3)"},
+        {"declare @o table (i int, w varchar(10)); "
+         "with c as (select id, v from src) merge t using c join src x on x.id = c.id + 1 on t.id = c.id "
+         "when matched then delete when not matched by source and t.id < 2 then update set v = 'gone' "
+         "output isnull(c.id, -1), isnull(x.v, deleted.v) into @o; select * from @o order by i",
+         "(3) [-1,a;2,C;3,D] (3)"},
+    });
+}
+
+// WITH ... MERGE: the common tables are in scope for the source, joined or not
+TEST_F(Merge, CommonTablesAndJoinedSources) {
+    check({
+        {"with c as (select id from src where id > 2) merge t using c join src x on x.id = c.id on t.id = c.id "
+         "when matched then update set v = x.v + '#' when not matched then insert values (c.id, lower(x.v)); "
+         "select id, v from t order by id",
+         "(2) [1,a;2,b;3,C#;4,d] (4)"},
+        {"with c as (select 2 id) merge t using c join t x on x.id = c.id on t.id = c.id when matched then delete; "
+         "select count(*) from t",
+         "(1) [3] (1)"},
+        {"with a as (select 1 k), b as (select k + 4 k from a) merge t using a cross join b on t.id = b.k "
+         "when not matched then insert values (b.k, cast(a.k as varchar));",
+         "(1)"},
+    });
+}
+
 TEST_F(Merge, Errors) {
     check({
         // the terminating semicolon is required: nothing of the batch runs
