@@ -13,6 +13,9 @@
 //   sum(gmark), avg(gmark) over 1,000,000 score rows, whole and grouped by sno
 //   (raw: SQLite's own integer sum and avg on the same rows);
 //   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum);
+//   an inline table-valued function over score called with a constant (raw: its
+//   query as a derived table with the constant written in);
+//   PIVOT of three courses' grades per student (raw: the grouped CASE aggregates);
 //   a cursor loop over 10,000 students changing each row through the cursor
 //   (UPDATE ... WHERE CURRENT OF; raw: the rowids selected, then a prepared
 //   UPDATE ... WHERE rowid = ? for each);
@@ -177,6 +180,9 @@ struct Fixture {
         check(*s, kTrigger);
         check(*s, "CREATE PROCEDURE No_s_avg_sea AS\r\nselect sno,avg(gmark)as avgSpno from score group by sno\r\n");
         if (fillScore) check(*s, "CREATE TABLE amounts (id int NOT NULL PRIMARY KEY, v numeric(38,10) NULL)");
+        if (fillScore)
+            check(*s, "CREATE FUNCTION dbo.marksOf (@c char(1)) RETURNS TABLE AS RETURN "
+                      "(select sno, gmark from score where cno = @c)");
         // bulk rows straight into the file, in the engine's storage convention
         sqlite3* db = openRaw(dir / (name + ".db"));
         rawExec(db, "PRAGMA foreign_keys=OFF; BEGIN");
@@ -368,6 +374,18 @@ constexpr const char* kSumAvg = "select sum(gmark), avg(gmark) from score";
 constexpr const char* kAvgBySno = "select sno, avg(gmark) from score group by sno";
 constexpr const char* kSumAmounts = "select sum(v) from amounts";
 
+constexpr const char* kFunction = "select count(*), sum(gmark) from dbo.marksOf('3')";
+constexpr const char* kFunctionRaw = "select count(*), sum(gmark) from (select sno, gmark from score where cno = '3')";
+constexpr const char* kPivot =
+    "select sno, [0], [1], [2] from (select sno, cno, gmark from score) s pivot (max(gmark) for cno in ([0], [1], [2])) p";
+constexpr const char* kPivotRaw =
+    "select sno, max(case when cno = '0' then gmark end), max(case when cno = '1' then gmark end), "
+    "max(case when cno = '2' then gmark end) from score group by sno";
+
+void BM_TableFunction_Engine(benchmark::State& state) { engineQuery(state, kFunction); }
+void BM_TableFunction_RawSQLite(benchmark::State& state) { rawQuery(state, kFunctionRaw); }
+void BM_Pivot_Engine(benchmark::State& state) { engineQuery(state, kPivot); }
+void BM_Pivot_RawSQLite(benchmark::State& state) { rawQuery(state, kPivotRaw); }
 void BM_SumAvgGmark_Engine(benchmark::State& state) { engineQuery(state, kSumAvg); }
 void BM_SumAvgGmark_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAvg); }
 void BM_AvgGmarkBySno_Engine(benchmark::State& state) { engineQuery(state, kAvgBySno); }
@@ -496,6 +514,10 @@ QM_ENGINE_BENCH(BM_AvgGmarkBySno_Engine);
 QM_ENGINE_BENCH(BM_AvgGmarkBySno_RawSQLite);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_Engine);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_RawSQLite);
+QM_ENGINE_BENCH(BM_TableFunction_Engine);
+QM_ENGINE_BENCH(BM_TableFunction_RawSQLite);
+QM_ENGINE_BENCH(BM_Pivot_Engine);
+QM_ENGINE_BENCH(BM_Pivot_RawSQLite);
 QM_ENGINE_BENCH(BM_PositionedUpdates_Engine);
 QM_ENGINE_BENCH(BM_PositionedUpdates_RawSQLite);
 QM_ENGINE_BENCH(BM_MergeUpsert_Engine);

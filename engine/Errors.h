@@ -48,7 +48,7 @@ namespace quillmere::engine {
 //   8155 column position, derived table   8158/8159 derived table   8672 -   10709 -   10713 -
 //   10710/10711 action ("UPDATE"), clause ("WHEN NOT MATCHED")   10712 clause   10714 clause, action
 //   4506 column, view   4511 column number
-//   8156 column, derived table
+//   8156 column, derived table   1759 column, table   271 column   215 object   4121 column, function (dbo.f)   8167 column
 //   148 time string   16911 fetch orientation   266 count before, count after   8162 parameter   8178 parameterized query text, parameter
 // The key value of 2601 and 2627 is optional: without it the sentence that shows it
 // is left out.

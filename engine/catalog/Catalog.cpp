@@ -4,6 +4,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/parse/Parser.h"
+#include "engine/translate/Translator.h"
 
 #include <sqlite3.h>
 
@@ -26,13 +27,13 @@ int Object::columnIndex(std::string_view columnName) const {
 
 namespace {
 
-const char* kindName(ObjectKind k) {
-    switch (k) {
+const char* kindName(const Object& o) {
+    switch (o.kind) {
     case ObjectKind::Table: return "U";
     case ObjectKind::View: return "V";
     case ObjectKind::Procedure: return "P";
     case ObjectKind::Trigger: return "TR";
-    case ObjectKind::Function: return "FN";
+    case ObjectKind::Function: return o.inlineTable ? "IF" : "FN";
     }
     return "U";
 }
@@ -64,6 +65,8 @@ std::unique_ptr<Object> Catalog::tableFromStatement(const ast::Stmt& s, std::str
         col.type = c.type;
         col.nullable = !c.notNull;
         col.defaultText = c.defaultText;
+        col.computed = c.computedText;
+        if (!col.computed.empty()) col.type = translate::computedColumnType(s.table, col.computed);
         col.identity = c.identity;
         col.seed = c.seed;
         col.increment = c.increment;
@@ -187,10 +190,11 @@ bool Catalog::load(sqlite3* db, Message& error) {
         } else {
             o = std::make_unique<Object>();
             o->kind = kind == "V" ? ObjectKind::View : kind == "P" ? ObjectKind::Procedure
-                      : kind == "FN"                   ? ObjectKind::Function
+                      : kind == "FN" || kind == "IF"   ? ObjectKind::Function
                                                        : ObjectKind::Trigger;
             o->name = name;
             o->definition = def;
+            o->inlineTable = kind == "IF";
             if (o->kind == ObjectKind::Trigger) {
                 Message m;
                 o->module = parseModule(def, m);
@@ -258,7 +262,7 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO qm_catalog(name, kind, parent, definition) VALUES(?,?,?,?)", -1, &st, nullptr);
     sqlite3_bind_text(st, 1, object->name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, kindName(object->kind), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, kindName(*object), -1, SQLITE_STATIC);
     if (object->parent.empty()) sqlite3_bind_null(st, 3);
     else sqlite3_bind_text(st, 3, object->parent.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 4, object->definition.c_str(), -1, SQLITE_TRANSIENT);

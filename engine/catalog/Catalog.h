@@ -26,9 +26,11 @@ struct Column {
     SqlType type;
     bool nullable = true;
     std::string defaultText;  // T-SQL text of the DEFAULT expression, empty when none
+    std::string computed;     // a computed column's T-SQL expression (its type is the expression's)
     bool identity = false;
     std::int64_t seed = 1, increment = 1;
     std::string baseTable, baseColumn;  // views: where the column comes from
+    bool writable() const { return computed.empty(); }
 };
 
 struct ForeignKey {
@@ -62,6 +64,9 @@ struct Object {
     std::vector<ForeignKey> foreignKeys;
     std::vector<std::pair<std::string, std::string>> checks;  // constraint name, column (or empty)
     bool hasIdentity = false;
+
+    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query)
+    bool inlineTable = false;
 
     // triggers
     bool onInsert = false, onUpdate = false, onDelete = false, insteadOf = false;

@@ -32,6 +32,10 @@ std::string render(const std::string& name, const ast::TableDef& def) {
     std::string t = "CREATE TABLE " + bracket(name) + " (\r\n";
     std::vector<std::string> items;
     for (const auto& c : def.columns) {
+        if (!c.computedText.empty()) {
+            items.push_back("    " + bracket(c.name) + " AS " + c.computedText);
+            continue;
+        }
         std::string line = "    " + bracket(c.name) + " " + c.type.name();
         if (c.identity) line += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
         line += c.notNull ? " NOT NULL" : " NULL";
@@ -194,7 +198,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     std::string copyCols, selectCols;
     for (const auto& c : def.columns) {
         auto old = std::find_if(oldColumns.begin(), oldColumns.end(), [&](const std::string& o) { return lex::iequals(o, c.name); });
-        if (old == oldColumns.end()) continue;
+        if (old == oldColumns.end() || !c.computedText.empty()) continue;  // computed: made again by SQLite
         copyCols += (copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
         int oi = t->columnIndex(*old);
         std::string src = quoteIdent(*old);
@@ -256,7 +260,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         lex::LexResult l2;
         lex::tokenize(text, l2);
         Message pm;
-        parse::parseBatch(text, l2, holder, pm);
+        if (!parse::parseBatch(text, l2, holder, pm) || holder.statements.empty()) fail(pm);
         return *holder.statements.front();
     }(), text);
     obj->definition = text;

@@ -39,7 +39,9 @@ private:
         case StmtKind::CreateProc: case StmtKind::CreateTrigger: case StmtKind::CreateFunction: {
             std::set<std::string> params;
             for (const auto& p : s.params) params.insert(p.name);
-            VariableCheck(params).statements(s.body);
+            VariableCheck check(params);
+            check.statements(s.body);
+            if (s.select) check.select(*s.select);  // an inline table-valued function's query
             return;
         }
         case StmtKind::CreateView:
@@ -96,6 +98,7 @@ private:
         }
     }
 
+public:
     void select(const Select& s) {
         for (const auto& c : s.with)
             if (c.select) select(*c.select);
@@ -118,8 +121,11 @@ private:
         if (s.setNext) select(*s.setNext);
     }
 
+private:
     void table(const TableRef& r) {
         if (r.select) select(*r.select);
+        for (const auto& a : r.args)
+            if (a) expr(*a);
         for (const auto& row : r.rows)
             for (const auto& e : row)
                 if (e) expr(*e);

@@ -82,7 +82,7 @@ private:
         case StmtKind::CreateTable: case StmtKind::AlterTable: case StmtKind::CreateView: case StmtKind::Truncate:
             define(s.target);
             return;
-        case StmtKind::DropTable: case StmtKind::DropView:
+        case StmtKind::DropTable: case StmtKind::DropView: case StmtKind::DropFunction:
             for (const auto& n : s.names) define(n);
             define(s.target);
             return;
@@ -123,8 +123,11 @@ private:
     }
 
     void table(const TableRef& r) {
-        if (r.kind == TableRef::Named && !r.parts.empty()) tables_.push_back(r.parts.back());
+        if ((r.kind == TableRef::Named || r.kind == TableRef::Function) && !r.parts.empty())
+            tables_.push_back(r.parts.back());
         if (r.select) select(*r.select);
+        for (const auto& a : r.args)
+            if (a) expr(*a);
         if (r.left) table(*r.left);
         if (r.right) table(*r.right);
         if (r.on) expr(*r.on);

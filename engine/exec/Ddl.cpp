@@ -26,17 +26,32 @@ std::string fkAction(const std::string& a) {
 
 }  // namespace
 
+// A column's SQLite type; a computed column is SQLite's generated column of its expression.
+std::string Engine::columnSql(const std::string& table, const ast::TableDef& def, const ast::ColumnDef& c) {
+    if (c.computedText.empty()) return translate::sqliteColumnType(c.type);
+    translate::Environment env;
+    env.catalog = &catalog_;
+    env.database = database_;
+    SqlType type;
+    std::string sql = translate::Translator(env).computedSql(def, c.computedText, type, table);
+    return translate::sqliteColumnType(type) + " GENERATED ALWAYS AS (" + sql + ") VIRTUAL";
+}
+
 std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp) {
             std::string sql = std::string(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteIdent(name) + " (";
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         bool inKey = false;
         for (const auto& k : def.primaryKey) inKey = inKey || lex::iequals(k, c.name);
-        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + translate::sqliteColumnType(c.type);
+        sql += (i ? ", " : "") + quoteIdent(c.name) + " " + columnSql(name, def, c);
         if (c.notNull || inKey || c.identity) sql += " NOT NULL";
     }
     if (!def.primaryKey.empty()) {
-        sql += ", PRIMARY KEY (";
+        // SQLite keys no generated column: a key over a computed one is a unique index
+        bool computedKey = false;
+        for (const auto& c : def.columns)
+            for (const auto& k : def.primaryKey) computedKey = computedKey || (lex::iequals(k, c.name) && !c.computedText.empty());
+        sql += computedKey ? ", UNIQUE (" : ", PRIMARY KEY (";
         for (std::size_t i = 0; i < def.primaryKey.size(); ++i) sql += (i ? ", " : "") + quoteIdent(def.primaryKey[i]);
         sql += ")";
     }
@@ -215,9 +230,11 @@ void Engine::createModule(const ast::Stmt& s) {
         obj->kind = catalog::ObjectKind::Procedure;
     } else if (s.kind == StmtKind::CreateFunction) {
         obj->kind = catalog::ObjectKind::Function;
-        // a table-valued function (RETURNS TABLE, RETURNS @t TABLE) cannot be called: refused by name
+        // a multi-statement table-valued function (RETURNS @t TABLE) is refused by name
         const ast::Stmt& c = obj->module->create();
-        if (c.on || c.decls.empty()) throw RuntimeError{qmError(40517, {"RETURNS TABLE"})};
+        if (c.on) throw RuntimeError{qmError(40517, {"RETURNS @table TABLE"})};
+        obj->inlineTable = c.select != nullptr;
+        if (obj->inlineTable) checkInlineFunction(*obj);
     } else {
         obj->kind = catalog::ObjectKind::Trigger;
         catalog::Object* t = catalog_.find(s.triggerTable.back());
@@ -362,6 +379,10 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
     std::string text = "CREATE TABLE [" + name + "] (";
     for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
         const auto& c = s.table.columns[i];
+        if (!c.computedText.empty()) {
+            text += (i ? ", [" : "[") + c.name + "] AS " + c.computedText;
+            continue;
+        }
         text += (i ? ", [" : "[") + c.name + "] " + c.type.name() + (c.notNull ? " NOT NULL" : " NULL");
         if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
         if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";

@@ -176,6 +176,8 @@ private:
     // (replacing the row there)
     sqlite3_stmt* captureLastRow(CaptureSlot& slot, const catalog::Object& table);
     void resolveView(catalog::Object& view);
+    void checkInlineFunction(catalog::Object& fn);
+    std::string columnSql(const std::string& table, const ast::TableDef& def, const ast::ColumnDef& c);
     std::shared_ptr<catalog::Module> moduleOf(catalog::Object& o);
 
     // ---- modules (exec/Module.cpp, exec/Procs.cpp) ----

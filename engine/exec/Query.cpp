@@ -1074,4 +1074,13 @@ void Engine::resolveView(catalog::Object& view) {
     view.viewResolved = true;
 }
 
+void Engine::checkInlineFunction(catalog::Object& fn) {
+    translate::Environment env;
+    env.catalog = &catalog_;
+    env.literals = &fn.module->literals;
+    env.database = database_;
+    env.resolveView = [this](catalog::Object& v) { resolveView(v); };
+    translate::Translator(env).checkInlineFunction(fn);
+}
+
 }  // namespace quillmere::engine::exec

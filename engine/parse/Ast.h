@@ -92,16 +92,19 @@ struct OrderItem {
 };
 
 struct TableRef {
-    enum Kind { Named, Derived, Join, Values } kind = Named;
-    std::vector<std::string> parts;  // Named: [db.][schema.]name
+    enum Kind { Named, Derived, Join, Values, Function, Pivot, Unpivot } kind = Named;
+    // Named, Function: [db.][schema.]name; Pivot: the pivot column; Unpivot: value column, name column
+    std::vector<std::string> parts;
     std::string alias;
     SelectPtr select;                // Derived
-    std::vector<std::string> columns;           // Derived, Values: alias (a, b, ...)
+    // Derived, Values, Function: alias (a, b, ...); Pivot: IN ([v1], [v2] ...); Unpivot: IN (c1, c2 ...)
+    std::vector<std::string> columns;
     std::vector<std::vector<ExprPtr>> rows;     // Values: (VALUES (...), (...)) alias (columns)
+    std::vector<ExprPtr> args;       // Function: the call's arguments
     // Join: "inner", "left", "right", "full", "cross", "cross apply", "outer apply"
     std::string joinType;
-    TableRefPtr left, right;
-    ExprPtr on;
+    TableRefPtr left, right;         // Pivot, Unpivot: left is the source
+    ExprPtr on;                      // Pivot: the aggregate
     int line = 1;
 };
 
@@ -140,6 +143,7 @@ struct ColumnDef {
     bool notNull = false;
     ExprPtr defaultValue;
     std::string defaultText;  // source text of the default expression
+    std::string computedText;  // name AS expression [PERSISTED]: a computed column's expression as written
     bool primaryKey = false;
     bool unique = false;
     bool identity = false;
@@ -149,7 +153,7 @@ struct ColumnDef {
     ColumnDef copyWithoutDefaultExpr() const {
         ColumnDef c;
         c.name = name, c.type = type, c.typeText = typeText, c.notNull = notNull;
-        c.defaultText = defaultText, c.primaryKey = primaryKey, c.unique = unique;
+        c.defaultText = defaultText, c.computedText = computedText, c.primaryKey = primaryKey, c.unique = unique;
         c.identity = identity, c.seed = seed, c.increment = increment;
         return c;
     }

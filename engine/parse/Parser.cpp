@@ -955,14 +955,10 @@ private:
         return item;
     }
 
-    // PIVOT and UNPIVOT are refused by name: the engine has no translation for them.
-    void refusePivot() {
-        if ((isKw("pivot") || isKw("unpivot")) && isOp("(", 1))
-            compileError(40517, {isKw("pivot") ? "PIVOT" : "UNPIVOT"}, pos_);
-    }
+    bool atPivot() const { return (isKw("pivot") || isKw("unpivot")) && isOp("(", 1); }
 
     std::string optionalAlias() {
-        refusePivot();
+        if (atPivot()) return {};
         if (acceptKw("as")) return anyName();
         if (isName(peek())) return name();
         return {};
@@ -1011,11 +1007,54 @@ private:
         }
         r->kind = TableRef::Named;
         r->parts = qualifiedName();
+        if (isOp("(") && !isOldStyleHint()) {
+            // a table-valued function: name (arguments) [[AS] alias [(columns)]]
+            r->kind = TableRef::Function;
+            ++pos_;
+            if (!isOp(")")) commaList(r->args, [&] { return parseExpr(); });
+            expectOp(")");
+            r->alias = optionalAlias();
+            if (!r->alias.empty()) parseDerivedColumns(*r);
+            return r;
+        }
         r->alias = optionalAlias();
         skipTableHints();
-        if (isOp("(") && peek(1).kind == Tok::Ident && isOp(")", 2) &&
-            (isKw("nolock", 1) || isKw("readpast", 1) || isKw("updlock", 1) || isKw("holdlock", 1) || isKw("tablock", 1)))
-            pos_ += 3;
+        if (isOldStyleHint()) pos_ += 3;
+        return r;
+    }
+
+    // table (NOLOCK) and the like: a hint without WITH
+    bool isOldStyleHint() const {
+        return isOp("(") && peek(1).kind == Tok::Ident && isOp(")", 2) &&
+               (isKw("nolock", 1) || isKw("readpast", 1) || isKw("updlock", 1) || isKw("holdlock", 1) ||
+                isKw("tablock", 1));
+    }
+
+    // source PIVOT (aggregate(value column) FOR pivot column IN ([v1], ...)) [AS] alias
+    // source UNPIVOT (value column FOR name column IN (c1, ...)) [AS] alias
+    TableRefPtr parsePivot(TableRefPtr source) {
+        auto r = std::make_unique<TableRef>();
+        r->line = line();
+        r->kind = isKw("pivot") ? TableRef::Pivot : TableRef::Unpivot;
+        pos_ += 2;
+        if (r->kind == TableRef::Pivot) {
+            r->on = parseExpr();
+            if (r->on->kind != ExprKind::Call || r->on->args.size() != 1 || r->on->star || r->on->over ||
+                r->on->args[0]->kind != ExprKind::Column)
+                fail();
+            expectKw("for");
+            r->parts = qualifiedName();
+        } else {
+            r->parts.push_back(anyName());
+            expectKw("for");
+            r->parts.push_back(anyName());
+        }
+        expectKw("in");
+        r->columns = nameList();
+        expectOp(")");
+        r->alias = optionalAlias();
+        if (r->alias.empty()) fail();
+        r->left = std::move(source);
         return r;
     }
 
@@ -1024,7 +1063,10 @@ private:
         while (true) {
             std::string type;
             int ln = line();
-            refusePivot();
+            if (atPivot()) {
+                left = parsePivot(std::move(left));
+                continue;
+            }
             if (acceptKw("join")) type = "inner";
             else if (isKw("inner") && isKw("join", 1)) { pos_ += 2; type = "inner"; }
             else if (isKw("cross") && isKw("join", 1)) { pos_ += 2; type = "cross"; }
@@ -1161,6 +1203,22 @@ private:
     // WITH common tables SELECT ...
     StmtPtr parseWith(std::size_t start) {
         ++pos_;
+        std::vector<CommonTable> ctes = parseCommonTables();
+        if (isKw("merge")) {
+            auto s = parseMerge();
+            s->merge->with = std::move(ctes);
+            return s;
+        }
+        if (!isKw("select")) fail();
+        auto s = newStmt(StmtKind::Select, start);
+        s->select = parseSelect();
+        s->select->with = std::move(ctes);
+        parseQueryOptions(*s->select);
+        return s;
+    }
+
+    // name [(columns)] AS (query), ... after WITH
+    std::vector<CommonTable> parseCommonTables() {
         std::vector<CommonTable> ctes;
         do {
             CommonTable c;
@@ -1175,17 +1233,7 @@ private:
             expectOp(")");
             ctes.push_back(std::move(c));
         } while (acceptOp(","));
-        if (isKw("merge")) {
-            auto s = parseMerge();
-            s->merge->with = std::move(ctes);
-            return s;
-        }
-        if (!isKw("select")) fail();
-        auto s = newStmt(StmtKind::Select, start);
-        s->select = parseSelect();
-        s->select->with = std::move(ctes);
-        parseQueryOptions(*s->select);
-        return s;
+        return ctes;
     }
 
     StmtPtr parseThrow(std::size_t start) {
@@ -1951,10 +1999,16 @@ private:
     ColumnDef parseColumnDef(TableDef& t) {
         ColumnDef c;
         c.name = anyName();
-        std::size_t typeStart = pos_;
-        c.type = parseType();
-        c.typeText = std::string(src_.substr(toks_[typeStart].begin,
-                                             toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[typeStart].begin));
+        if (acceptKw("as")) {
+            std::size_t b = pos_;
+            parseExpr();
+            c.computedText = spanText(b);
+            acceptKw("persisted");
+        } else {
+            std::size_t typeStart = pos_;
+            c.type = parseType();
+            c.typeText = spanText(typeStart);
+        }
         while (true) {
             std::string cname;
             if (acceptKw("constraint")) cname = name();
@@ -1974,8 +2028,7 @@ private:
             } else if (acceptKw("default")) {
                 std::size_t b = pos_;
                 c.defaultValue = parseAdditive();
-                c.defaultText = std::string(src_.substr(toks_[b].begin,
-                                                        toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[b].begin));
+                c.defaultText = spanText(b);
             } else if (acceptKw("primary")) {
                 expectKw("key");
                 if (!acceptKw("clustered")) acceptKw("nonclustered");
@@ -2003,6 +2056,11 @@ private:
             }
         }
         return c;
+    }
+
+    // The text from token b to the last token read.
+    std::string spanText(std::size_t b) const {
+        return std::string(src_.substr(toks_[b].begin, toks_[pos_ - 1].begin + toks_[pos_ - 1].length - toks_[b].begin));
     }
 
     StmtPtr parseCreateTable(std::size_t start) {
@@ -2145,6 +2203,7 @@ private:
     }
 
     // CREATE FUNCTION name ([@p type [= default], ...]) RETURNS type [WITH ...] [AS] BEGIN ... END
+    // CREATE FUNCTION name (...) RETURNS TABLE [WITH ...] [AS] RETURN [(] query [)]: select holds the query
     StmtPtr parseCreateFunction(std::size_t start) {
         ModuleScope module(moduleDepth_);
         auto s = newStmt(StmtKind::CreateFunction, start);
@@ -2153,8 +2212,20 @@ private:
         if (peek().kind == Tok::Variable) commaList(s->params, [&] { return parseParamDef(false); });
         expectOp(")");
         expectKw("returns");
-        if (isKw("table") || peek().kind == Tok::Variable) {
-            s->on = true;  // table-valued: refused when run
+        if (acceptKw("table")) {
+            if (acceptKw("with")) {
+                do { anyName(); } while (acceptOp(","));
+            }
+            acceptKw("as");
+            expectKw("return");
+            s->select = parseReturnedQuery();
+            while (isOp(";")) ++pos_;
+            if (peek().kind != Tok::End) fail();
+            takeDefinitionToEnd(*s);
+            return s;
+        }
+        if (peek().kind == Tok::Variable) {
+            s->on = true;  // RETURNS @t TABLE (...): refused when run
             takeDefinitionToEnd(*s);
             pos_ = toks_.size() - 1;
             return s;
@@ -2169,6 +2240,22 @@ private:
         parseBodyToEnd(*s);
         takeDefinitionToEnd(*s);
         return s;
+    }
+
+    // The query of an inline table-valued function, with its common tables.
+    SelectPtr parseReturnedQuery() {
+        if (isOp("(") && isKw("with", 1)) {
+            ++pos_;
+            auto q = parseReturnedQuery();
+            expectOp(")");
+            return q;
+        }
+        if (!isKw("with")) return parseSelect();
+        ++pos_;
+        auto ctes = parseCommonTables();
+        auto q = parseSelect();
+        q->with = std::move(ctes);
+        return q;
     }
 
     void parseBodyToEnd(Stmt& s) {

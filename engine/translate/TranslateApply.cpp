@@ -1,22 +1,43 @@
 // FROM items beside tables and derived tables: table value constructors
 // ((VALUES ...) AS v (a, b)), a derived table's column list, and CROSS/OUTER APPLY.
+// Table-valued functions, PIVOT and UNPIVOT are in TranslateTableFunctions.cpp.
 #include "engine/types/ApplyRows.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
 
 namespace quillmere::engine::translate {
 
+const std::string& Translator::Impl::exposedName(const ast::TableRef& r) {
+    return r.kind == ast::TableRef::Function && r.alias.empty() ? r.parts.back() : r.alias;
+}
+
+std::string Translator::Impl::fromItemSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out) {
+    switch (r.kind) {
+    case ast::TableRef::Values: return valuesSql(r, outer, out);
+    case ast::TableRef::Function: return functionSql(r, outer, out);
+    case ast::TableRef::Pivot: return pivotSql(r, outer, out);
+    case ast::TableRef::Unpivot: return unpivotSql(r, outer, out);
+    default: return selectSql(*r.select, outer, out);
+    }
+}
+
 std::vector<SourceCol> Translator::Impl::derivedColumns(const ast::TableRef& r, const std::vector<OutCol>& out) {
-    if (!r.columns.empty() && r.columns.size() != out.size())
-        error(r.columns.size() < out.size() ? 8158 : 8159, {r.alias}, r.line);
-    if (r.columns.empty()) checkDerivedColumns(out, r.alias, r.line);
-    else checkColumnNames(r.columns, r.alias, r.line, false);
+    // (a, b, ...) after the alias of a derived table, VALUES or a function; PIVOT's list names its values
+    static const std::vector<std::string> none;
+    const bool renames = r.kind == ast::TableRef::Derived || r.kind == ast::TableRef::Values ||
+                         r.kind == ast::TableRef::Function;
+    const auto& names = renames ? r.columns : none;
+    const std::string& owner = exposedName(r);
+    if (!names.empty() && names.size() != out.size())
+        error(names.size() < out.size() ? 8158 : 8159, {owner}, r.line);
+    if (names.empty()) checkDerivedColumns(out, owner, r.line);
+    else checkColumnNames(names, owner, r.line, false);
     std::vector<SourceCol> cols;
     cols.reserve(out.size());
     for (std::size_t k = 0; k < out.size(); ++k) {
         const OutCol& o = out[k];
         SourceCol c;
-        c.name = r.columns.empty() ? o.name : r.columns[k];
+        c.name = names.empty() ? o.name : names[k];
         c.sqlName = o.sqlName;
         c.type = o.value.type;
         c.nullable = o.value.nullable;
@@ -98,14 +119,13 @@ std::string Translator::Impl::applySql(const ast::TableRef& r, Scope& scope) {
         return left + (outerApply ? " LEFT JOIN " + sql + " ON 1" : " CROSS JOIN " + sql);
     }
     std::vector<OutCol> out;
-    std::string sub = right.kind == ast::TableRef::Values ? valuesSql(right, &scope, out)
-                                                          : selectSql(*right.select, &scope, out);
+    std::string sub = fromItemSql(right, &scope, out);
     if (out.size() > static_cast<std::size_t>(types::kApplyColumns))
         error(40517, {outerApply ? "OUTER APPLY" : "CROSS APPLY"}, right.line);
     Source src;
-    src.exposed = right.alias;
-    src.table = right.alias;
-    src.aliased = true;
+    src.exposed = exposedName(right);
+    src.table = src.exposed;
+    src.aliased = !right.alias.empty();
     src.sqlAlias = newAlias();
     src.cols = derivedColumns(right, out);
     std::string packed;

@@ -81,7 +81,37 @@ std::string Translator::inlineExpr(const Expr& e, SqlType& type) {
     return t.sql;
 }
 
+// How an expression over a table's columns names a computed column that it may not use.
+static const std::string kComputedRef = "qm_computed:";
+
 std::string Translator::checkSql(const ast::TableDef& def, const std::string& text) {
+    return overColumns(def, text, true).sql;
+}
+
+std::string Translator::computedSql(const ast::TableDef& def, const std::string& text, SqlType& type,
+                                    const std::string& table) {
+    Typed t = overColumns(def, text, false);
+    for (const auto& c : def.columns)
+        if (!c.computedText.empty() && t.sql.find(quoteIdent(kComputedRef + c.name)) != std::string::npos)
+            throw TranslateError{qmError(1759, {c.name, table})};
+    type = t.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : t.type;
+    return t.sql;
+}
+
+SqlType computedColumnType(const ast::TableDef& def, const std::string& text) {
+    // the catalog is read before anything else is known: scalar functions are not found
+    catalog::Catalog none;
+    Environment env;
+    env.catalog = &none;
+    SqlType type{TypeId::Int};
+    try {
+        Translator(env).computedSql(def, text, type);
+    } catch (const TranslateError&) {
+    }
+    return type;
+}
+
+Typed Translator::overColumns(const ast::TableDef& def, const std::string& text, bool computedToo) {
     std::vector<ParamRef> params;
     Environment env = env_;
     parse::Literals lits;
@@ -101,8 +131,11 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     for (const auto& c : def.columns) {
         SourceCol sc;
         sc.name = c.name;
-        sc.sqlName = c.name;
-        sc.type = c.type;
+        // one computed column is not made from another: marked for computedSql to refuse
+        sc.sqlName = c.computedText.empty() || computedToo ? c.name : kComputedRef + c.name;
+        sc.type = c.computedText.empty() ? c.type
+                  : computedToo          ? computedColumnType(def, c.computedText)
+                                         : SqlType{TypeId::Int};
         sc.baseTable = "t";
         sc.baseColumn = c.name;
         self.cols.push_back(sc);
@@ -110,7 +143,7 @@ std::string Translator::checkSql(const ast::TableDef& def, const std::string& te
     scope.sources.push_back(std::move(self));
     Typed t = impl.expr(*e, scope);
     if (!params.empty()) impl.error(128, {text}, 1);
-    return t.sql;
+    return t;
 }
 
 std::vector<catalog::Column> Translator::viewColumns(const ast::Select& s, const std::vector<std::string>& names,
@@ -313,12 +346,9 @@ static void checkOptionOf(Environment env, const Target& target, DmlPlan& plan) 
 // The number of rows a query gives, for TOP (n) PERCENT.
 static std::string countOf(const std::string& rows) { return "(SELECT count(*) FROM (" + rows + "))"; }
 
-DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
-    DmlPlan plan;
-    plan.action = 'I';
-    plan.capture = capture;
-    Impl impl(env_, plan.main.params);
-    std::vector<int> baseIdx;
+// The target of an INSERT and the base columns its values go to, in order: those
+// listed, or every column but the identity and computed ones.
+static Target insertTarget(Translator::Impl& impl, const ast::Stmt& s, std::vector<int>& baseIdx) {
     std::vector<std::string> cols = s.columns;
     Target target;
     if (cols.empty()) {
@@ -330,7 +360,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             }
         } else {
             for (std::size_t i = 0; i < target.table->columns.size(); ++i)
-                if (!target.table->columns[i].identity) baseIdx.push_back(static_cast<int>(i));
+                if (!target.table->columns[i].identity && target.table->columns[i].writable())
+                    baseIdx.push_back(static_cast<int>(i));
         }
     } else {
         target = resolveTarget(impl, s, &cols, &baseIdx);
@@ -338,11 +369,23 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             for (std::size_t k = 0; k < i; ++k)
                 if (baseIdx[i] == baseIdx[k]) impl.error(264, {cols[i]}, s.line);
     }
+    return target;
+}
+
+DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
+    DmlPlan plan;
+    plan.action = 'I';
+    plan.capture = capture;
+    Impl impl(env_, plan.main.params);
+    std::vector<int> baseIdx;
+    Target target = insertTarget(impl, s, baseIdx);
     catalog::Object& table = *target.table;
     plan.table = &table;
     bool explicitIdentity = env_.identityInsert && env_.identityInsert->count(lex::lower(table.name));
-    for (int bi : baseIdx)
+    for (int bi : baseIdx) {
+        if (!table.columns[bi].writable()) impl.error(271, {table.columns[bi].name}, s.line);
         if (table.columns[bi].identity && !explicitIdentity) impl.error(544, {table.name}, s.line);
+    }
     if (explicitIdentity) {
         // IDENTITY_INSERT ON: the statement must give the identity value itself
         for (std::size_t ci = 0; ci < table.columns.size(); ++ci) {
@@ -354,15 +397,19 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
 
     auto defaultSql = [&](const catalog::Column& c) { return defaultValueSql(env_, table, c, s.line); };
 
+    // every column the table stores (computed ones are SQLite's generated columns)
+    std::vector<std::size_t> written;
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].writable()) written.push_back(i);
     std::string sql = "INSERT INTO " + quoteIdent(table.name) + "(";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? "," : "") + quoteIdent(table.columns[i].name);
+    for (std::size_t i : written) sql += (i == written.front() ? "" : ",") + quoteIdent(table.columns[i].name);
     sql += ") ";
     std::vector<int> position(table.columns.size(), -1);
     for (std::size_t i = 0; i < baseIdx.size(); ++i) position[baseIdx[i]] = static_cast<int>(i);
 
     if (s.defaultValues) {
         sql += "VALUES (";
-        for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i ? "," : "") + defaultSql(table.columns[i]);
+        for (std::size_t i : written) sql += (i == written.front() ? "" : ",") + defaultSql(table.columns[i]);
         sql += ")";
     } else if (!s.values.empty()) {
         std::string rows = "VALUES ";
@@ -374,8 +421,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
                 impl.error(row.size() < baseIdx.size() ? 109 : 110, {}, s.line);
             }
             rows += r ? ", (" : "(";
-            for (std::size_t i = 0; i < table.columns.size(); ++i) {
-                if (i) rows += ",";
+            for (std::size_t i : written) {
+                if (i != written.front()) rows += ",";
                 const catalog::Column& c = table.columns[i];
                 int p = position[i];
                 if (p < 0 || row[p]->kind == ExprKind::Default) {
@@ -406,8 +453,8 @@ DmlPlan Translator::insert(const ast::Stmt& s, bool capture) {
             impl.error(out.size() < baseIdx.size() ? 120 : 121, {}, s.line);
         }
         sql += "SELECT ";
-        for (std::size_t i = 0; i < table.columns.size(); ++i) {
-            if (i) sql += ",";
+        for (std::size_t i : written) {
+            if (i != written.front()) sql += ",";
             const catalog::Column& c = table.columns[i];
             int p = position[i];
             if (p < 0) {
@@ -525,6 +572,7 @@ static std::string updateSetSql(Translator::Impl& impl, const ast::Stmt& s, cons
     for (std::size_t i = 0; i < colSets.size(); ++i) {
         const ast::SetItem& item = *colSets[i];
         const catalog::Column& c = table.columns[baseIdx[i]];
+        if (!c.writable()) impl.error(271, {c.name}, s.line);
         if (c.identity) impl.error(8102, {c.name}, s.line);
         if (i) set += ", ";
         if (item.value->kind == ExprKind::Default) {
@@ -730,7 +778,10 @@ static int baseTablesInRef(Translator::Impl& impl, const ast::Select& sel, const
         return baseTablesInRef(impl, sel, *r.left, depth) + baseTablesInRef(impl, sel, *r.right, depth);
     case ast::TableRef::Derived:
         return r.select ? baseTablesInFrom(impl, *r.select, depth + 1) : 0;
-    case ast::TableRef::Values: return 0;
+    case ast::TableRef::Values:
+    case ast::TableRef::Function:
+    case ast::TableRef::Pivot:
+    case ast::TableRef::Unpivot: return 0;
     case ast::TableRef::Named: break;
     }
     if (r.parts.size() == 1)
@@ -823,13 +874,15 @@ Source targetSource(Translator::Impl& impl, const ast::Stmt& s, const catalog::O
 std::string Translator::insteadInsert(const ast::Stmt& s, const catalog::Object& target, const std::string& into, Query& q) {
     Impl impl(env_, q.params);
     std::vector<int> position(target.columns.size(), -1);
-    std::size_t listed = s.columns.empty() ? target.columns.size() : s.columns.size();
+    std::size_t listed = s.columns.size();
     if (s.columns.empty()) {
-        for (std::size_t i = 0; i < target.columns.size(); ++i) position[i] = static_cast<int>(i);
+        for (std::size_t i = 0; i < target.columns.size(); ++i)
+            if (target.columns[i].writable() && !target.columns[i].identity) position[i] = static_cast<int>(listed++);
     } else {
         for (std::size_t i = 0; i < s.columns.size(); ++i) {
             int c = target.columnIndex(s.columns[i]);
             if (c < 0) impl.error(207, {s.columns[i]}, s.line);
+            if (!target.columns[c].writable()) impl.error(271, {s.columns[i]}, s.line);
             position[c] = static_cast<int>(i);
         }
     }

@@ -468,6 +468,9 @@ Typed Translator::Impl::logicChain(const Expr& top, Scope& scope) {
 }
 
 Typed Translator::Impl::variable(const Expr& e) {
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+        if (it->name == e.op) return it->value;
+    if (closedBindings) error(137, {e.op}, e.line);
     const SqlType* ty = env.variableType ? env.variableType(e.op) : nullptr;
     if (!ty) error(137, {e.op}, e.line);
     if (liveVars.count(e.op)) {

@@ -498,13 +498,13 @@ void userFunctionCall(FunctionCall& c) {
     const int line = c.e.line;
     catalog::Object* fn = tr.env.catalog->find(c.name());
     if (!fn || fn->kind != catalog::ObjectKind::Function) tr.error(195, {c.name()}, line);
+    if (fn->inlineTable) tr.error(4121, {"dbo", "dbo." + fn->name}, line);  // a table-valued one: not here
     if (!fn->module) {
         Message m;
         fn->module = catalog::Catalog::parseModule(fn->definition, m);
         if (!fn->module) tr.error(m, line);
     }
     const ast::Stmt& create = fn->module->create();
-    if (create.on || create.decls.empty()) tr.error(qmError(40517, {"RETURNS TABLE"}), line);
     if (c.a.size() > create.params.size()) tr.error(8144, {fn->name}, line);
     if (c.a.size() < create.params.size()) tr.error(313, {fn->name}, line);
     std::string sql = "qm_udf(" + sqlLiteral(Value::fromText(fn->name));

@@ -101,6 +101,15 @@ struct Translator::Impl {
     // the ORDER BY of accumulateOrder becomes a window so rows are computed in order.
     std::set<std::string> liveVars;
     const ast::Select* accumulateOrder = nullptr;
+    // Values bound to variable names while a query is translated: an inline function's
+    // parameters (its body sees no other variable: closedBindings) and PIVOT's column values.
+    struct Binding {
+        std::string name;
+        Typed value;
+    };
+    std::vector<Binding> bindings;
+    bool closedBindings = false;
+    int functionDepth = 0;  // inline functions being expanded, one inside another
 
     Impl(Environment& e, std::vector<ParamRef>& p) : env(e), params(p), literals(e.literals) {}
 
@@ -175,6 +184,18 @@ struct Translator::Impl {
     std::string applySql(const ast::TableRef& r, Scope& scope);
     // The source's columns from a derived table's select list and its alias (columns)
     std::vector<SourceCol> derivedColumns(const ast::TableRef& r, const std::vector<OutCol>& out);
+    // A FROM item that is a query of its own (derived table, VALUES, table-valued function,
+    // PIVOT, UNPIVOT) as a SELECT; outer: the scope its correlated references see
+    std::string fromItemSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
+    // The name a FROM item is known by
+    static const std::string& exposedName(const ast::TableRef& r);
+    // Inline table-valued functions (TranslateTableFunctions.cpp)
+    std::string functionSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
+    std::string functionBodySql(catalog::Object& fn, std::vector<Binding> args, std::vector<OutCol>& out);
+    const ast::Stmt& inlineFunction(const ast::TableRef& r, catalog::Object*& fn);
+    std::string pivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
+    Typed pivotValue(const std::string& name, const SqlType& type, int line);
+    std::string unpivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     bool systemView(const std::vector<std::string>& parts, Source& src, std::string& sql);
     Source namedSource(const std::vector<std::string>& parts, const std::string& alias, int line, std::string& sql);
     void viewSql(catalog::Object& view, std::string& sql, std::vector<SourceCol>& cols, const std::string& rowidTable);

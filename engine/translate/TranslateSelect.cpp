@@ -72,7 +72,8 @@ bool Translator::Impl::systemView(const std::vector<std::string>& parts, Source&
     std::string db = sqlLiteral(Value::fromText(env.database));
     const std::string catalogFrom = " FROM main.qm_catalog c LEFT JOIN main.qm_catalog p ON p.name = c.parent";
     std::string typeDesc = "CASE c.kind WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'P' THEN "
-                           "'SQL_STORED_PROCEDURE' ELSE 'SQL_TRIGGER' END";
+                           "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
+                           "'SQL_INLINE_TABLE_VALUED_FUNCTION' ELSE 'SQL_TRIGGER' END";
     if (name == "sysobjects" && (schema.empty() || schema == "dbo" || schema == "sys")) {
         cols = {{"name", sysname, "c.name"}, {"id", intType, "c.id"}, {"xtype", code, "substr(c.kind || ' ', 1, 2)"}, {"type", code, "substr(c.kind || ' ', 1, 2)"},
                 {"parent_obj", intType, "ifnull(p.id, 0)"}, {"uid", intType, "1"}};
@@ -261,17 +262,19 @@ std::string Translator::Impl::fromSql(const ast::TableRef& r, Scope& scope) {
         return sql;
     }
     case ast::TableRef::Values:
-    case ast::TableRef::Derived: {
+    case ast::TableRef::Derived:
+    case ast::TableRef::Function:
+    case ast::TableRef::Pivot:
+    case ast::TableRef::Unpivot: {
         Source src;
-        src.exposed = r.alias;
-        src.table = r.alias;
-        src.aliased = true;
+        src.exposed = exposedName(r);
+        src.table = src.exposed;
+        src.aliased = !r.alias.empty();
         src.sqlAlias = newAlias();
         std::vector<OutCol> out;
         // A derived table sees no columns of its siblings.
-        if (r.kind != ast::TableRef::Values) checkNestedOrder(*r.select);
-        std::string sub = r.kind == ast::TableRef::Values ? valuesSql(r, scope.outer, out)
-                                                          : selectSql(*r.select, scope.outer, out);
+        if (r.kind == ast::TableRef::Derived) checkNestedOrder(*r.select);
+        std::string sub = fromItemSql(r, scope.outer, out);
         src.cols = derivedColumns(r, out);
         scope.sources.push_back(std::move(src));
         return "(" + sub + ") AS " + quoteIdent(scope.sources.back().sqlAlias);

@@ -144,8 +144,15 @@ public:
     // view names the view in the errors about its column names.
     std::vector<catalog::Column> viewColumns(const ast::Select& s, const std::vector<std::string>& names,
                                              const std::string& view = {});
+    // An inline table-valued function's query checked as the server checks it when the
+    // function is created (its objects and columns known, every column named).
+    void checkInlineFunction(catalog::Object& fn);
     // SQL of a CHECK condition over the columns of def, unqualified, literals inlined.
     std::string checkSql(const ast::TableDef& def, const std::string& text);
+    // ... and of a computed column's expression, with the type it gives the column
+    // (1759 naming table when it uses another computed column)
+    std::string computedSql(const ast::TableDef& def, const std::string& text, SqlType& type,
+                            const std::string& table = {});
     // SQL of a constant expression with literals inlined (column defaults).
     std::string inlineExpr(const ast::Expr& e, SqlType& type);
 
@@ -153,7 +160,12 @@ public:
 
 private:
     Environment env_;
+    // an expression over the columns of def (computedToo: the computed ones as well)
+    struct Typed overColumns(const ast::TableDef& def, const std::string& text, bool computedToo);
 };
+
+// The type of a computed column of def (its expression's), int when it cannot be typed.
+SqlType computedColumnType(const ast::TableDef& def, const std::string& text);
 
 // Quotes an identifier for SQLite.
 std::string quoteIdent(std::string_view name);

@@ -144,6 +144,56 @@ TEST_F(Conformance, TableDefinitions) {
     });
 }
 
+// A computed column (name AS expression) takes its expression's type and is never written.
+TEST_F(Conformance, ComputedColumns) {
+    setup({"create table cc (id int identity primary key, a int, b as a * 2, n varchar(5), label as n + '!' persisted)"});
+    check({
+        {"insert cc (a, n) values (4, 'x'); insert cc values (5, 'y'); insert cc select 6, 'z'; "
+         "select a, b, label from cc order by id",
+         "(1) (1) (1) [4,8,x!;5,10,y!;6,12,z!] (3)"},
+        {"update cc set a = 10 where id = 1; select b, label + '?' from cc where id = 1", "(1) [20,x!?] (1)"},
+        {"insert cc (a, b) values (1, 2)", "E271"},
+        {"insert cc values (1, 2, 'q', 'r')", "E213"},
+        {"update cc set b = 3", "E271"},
+        {"merge cc using (values (7)) v(a) on cc.a = v.a when matched then update set label = 'm';", "E271"},
+        {"merge cc using (values (7, 'm')) v(a, n) on cc.a = v.a when not matched then insert (a, n) values (v.a, v.n); "
+         "select b, label from cc where a = 7",
+         "(1) [14,m!] (1)"},
+        {"insert cc (a, n) output inserted.b, inserted.label values (8, 'o')", "[16,o!] (1)"},
+        {"insert cc default values; select count(*), count(b) from cc", "(1) [6,5] W8153 (1)"},
+        // copies and rebuilt tables: SELECT INTO makes plain columns, ALTER TABLE keeps them computed
+        {"select * into cc2 from cc; update cc2 set b = 1 where id = 1; select b from cc2 where id = 1", "(6) (1) [1] (1)"},
+        {"alter table cc add extra int; update cc set a = 1 where id = 1; select b, extra from cc where id = 1",
+         "(1) [2,NULL] (1)"},
+        {"alter table cc drop column extra; update cc set label = 'x'", "E271"},
+        {"alter table cc add c3 as a + 100; select c3 from cc where id = 1", "[101] (1)"},
+        {"declare @t table (a int, b as a + 1); insert @t values (1); select * from @t", "(1) [1,2] (1)"},
+        {"create table ch (a int, b as a * 2, check (b < 10)); insert ch values (3); insert ch values (7)", "(1) E547"},
+        {"create table pk (a int, b as a * 2 persisted primary key); insert pk values (1); insert pk values (1)",
+         "(1) E2627"},
+        {"create table c2 (a int, b as a * 2, c as b + 1)", "E1759"},
+        // an INSTEAD OF trigger is given the values without the identity and computed columns
+        {"create table io (id int identity, a int, b as a * 2)", ""},
+        {"create trigger tio on io instead of insert as insert io (a) select a + 1 from inserted", ""},
+        {"insert io values (7); select id, a, b from io", "(1) (1) [1,8,16] (1)"},
+        // triggers see them; keys made unique only at the statement's end (the staged update) too
+        {"create table k (id int primary key, d as id * 10)", ""},
+        {"create trigger tk on k after update as select i.d, x.d from inserted i join deleted x on i.id = x.id + 1", ""},
+        {"insert k (id) values (1), (3); update k set id = id + 1 where id < 2", "(2) [20,10] (1) (1)"},
+        {"update k set id = id + 1; select id, d from k order by id", "[30,20;40,30] (2) (2) [3,30;4,40] (2)"},
+    });
+    // another connection types the columns when it reads the catalog from the file
+    SessionOptions o;
+    o.dataDirectory = dir.path();
+    o.database = "Conf";
+    Message err;
+    auto other = Session::open(o, &err);
+    ASSERT_TRUE(other);
+    Recorder r;
+    other->execute("select label + 'z', b / 4 from cc where id = 2", r);
+    EXPECT_EQ(r.transcript, "[y!z,2] (1)");
+}
+
 TEST_F(Conformance, DefinitionAndRangeErrors) {
     check({
         {"create table bad (a int primary key, b int primary key)", "E8110"},

@@ -16,19 +16,13 @@ TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     });
 }
 
-TEST_F(Conformance, DISABLED_ComputedColumns) {
+TEST_F(Conformance, DISABLED_MultiStatementTableFunctions) {
+    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
     check({
-        {"create table cc (a int, b as a * 2); insert cc (a) values (4); select a, b from cc", "(1) [4,8] (1)"},
-        {"insert cc (a, b) values (1, 2)", "E271"},
-    });
-}
-
-TEST_F(Conformance, DISABLED_OlderScriptIdioms) {
-    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')",
-           "create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)"});
-    check({
-        {"select count(*) from dbo.tf(1)", "[1] (1)"},
-        {"select [1], [2] from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p", "[a,b] (1)"},
+        {"create function dbo.tm (@n int) returns @t table (a int) as begin insert @t select id from s where id <= @n "
+         "return end",
+         ""},
+        {"select count(*) from dbo.tm(1)", "[1] (1)"},
     });
 }
 

@@ -553,12 +553,10 @@ TEST_F(Conformance, WaitforDelay) {
 TEST_F(Conformance, UnsupportedStatementsNamed) {
     setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a')"});
     const char* batches[] = {
-        "print 'x'; select * from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p",
-        "print 'x'; select * from s unpivot (v for k in (id, name)) u",
         "print 'x'; select id from s for xml auto",
         "print 'x'; select (select id from s for xml path(''), type)",
     };
-    const char* names[] = {"PIVOT", "UNPIVOT", "FOR XML", "TYPE"};
+    const char* names[] = {"FOR XML", "TYPE"};
     for (std::size_t i = 0; i < std::size(batches); ++i) {
         Recorder r = run(batches[i]);
         EXPECT_EQ(r.transcript, "E40517") << batches[i];
@@ -585,8 +583,7 @@ TEST_F(Conformance, UnsupportedDefinitionsNamed) {
         const char* batch;
         const char* name;
     } cases[] = {
-        {"create function dbo.tf (@n int) returns table as return (select id from s where id <= @n)", "RETURNS TABLE"},
-        {"create function dbo.tm () returns @t table (a int) as begin insert @t values (1) return end", "RETURNS TABLE"},
+        {"create function dbo.tm () returns @t table (a int) as begin insert @t values (1) return end", "RETURNS @"},
         {"begin tran; alter table s add extra int", "ALTER TABLE"},
     };
     for (const auto& c : cases) {
@@ -597,8 +594,8 @@ TEST_F(Conformance, UnsupportedDefinitionsNamed) {
     }
     check({{"select @@trancount; rollback", "[1] (1)"},
            {"alter table s add extra int; insert s (id, extra) values (1, 5); "
-            "select object_id('tf'), object_id('tm'), extra from s",
-            "(1) [NULL,NULL,5] (1)"}});
+            "select object_id('tm'), extra from s",
+            "(1) [NULL,5] (1)"}});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, and MERGE.
+// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, inline table-valued
+// functions, PIVOT/UNPIVOT, and MERGE.
 #include "tests/conformance/Conformance.h"
 
 namespace qmconf {
@@ -89,6 +90,105 @@ TEST_F(TableSources, NewerQueryForms) {
         {"merge s as t using (select 1 id, 'zz' name) src on t.id = src.id "
          "when matched then update set name = src.name when not matched then insert (id, name) values (src.id, src.name);",
          "(1)"},
+    });
+}
+
+class TableFunctions : public TableSources {
+protected:
+    void SetUp() override {
+        TableSources::SetUp();
+        setup({"create function dbo.marks (@sid int) returns table as return (select mark from sc where sid = @sid)",
+               "create function upto (@n int, @prefix varchar(5) = 'n') returns table with schemabinding as\n"
+               "return select id, @prefix + name as label from dbo.s where id <= @n",
+               "create function dbo.atLeast (@m int) returns table as return (select mark from dbo.marks(1) where mark >= @m)",
+               "create function dbo.evens () returns table as return (with e as (select id from s where id % 2 = 0) "
+               "select id from e)"});
+    }
+};
+
+TEST_F(TableFunctions, CalledInFrom) {
+    check({
+        {"select count(*) from dbo.marks(1)", "[3] (1)"},
+        {"select count(*) from dbo.marks(2)", "[1] (1)"},  // the same plan, another argument
+        {"select marks.mark from marks(2)", "[60] (1)"},
+        {"select label from dbo.upto(2, 'x') order by id", "[xa;xbb] (2)"},
+        {"select label from dbo.upto(1, default)", "[na] (1)"},
+        {"declare @k int = 3, @p varchar(5) = '#'; select max(label) from dbo.upto(@k - 1, @p)", "[#bb] (1)"},
+        {"select count(*) from dbo.marks('1')", "[3] (1)"},
+        {"select * from dbo.evens()", "[2] (1)"},
+        {"select t.x, y from dbo.upto(1, 'n') as t (x, y)", "[1,na] (1)"},
+        // one function inside another, and inside a view
+        {"select count(*) from dbo.atLeast(80)", "[2] (1)"},
+        {"create view top2 as select label from dbo.upto(2, 'v')", ""},
+        {"select label from top2 order by label", "[va;vbb] (2)"},
+        // joined, and in a correlated subquery
+        {"select s.name, m.mark from s join dbo.marks(1) m on m.mark > 85 order by s.id", "[a,90;bb,90;ccc,90] (3)"},
+        {"select s.id, (select count(*) from dbo.marks(s.id)) from s order by s.id", "[1,3;2,1;3,0] (3)"},
+        // under APPLY the arguments are the left row's columns
+        {"select s.id, m.mark from s cross apply dbo.marks(s.id) m order by s.id, m.mark",
+         "[1,70;1,80;1,90;2,60] (4)"},
+        {"select s.id, m.mark from s outer apply dbo.marks(s.id) as m where s.id > 1 order by s.id",
+         "[2,60;3,NULL] (2)"},
+        {"select s.id, u.label from s cross apply dbo.upto(s.id - 1, s.name) u order by s.id, u.id",
+         "[2,bba;3,ccca;3,cccbb] (3)"},
+    });
+}
+
+TEST_F(TableFunctions, DefinitionsChange) {
+    check({
+        {"select case when object_id('upto', 'IF') > 0 then 1 else 0 end, object_id('upto', 'FN'), "
+         "(select type from sys.objects where name = 'marks'), (select type_desc from sys.objects where name = 'marks')",
+         "[1,NULL,IF,SQL_INLINE_TABLE_VALUED_FUNCTION] (1)"},
+        // a failed ALTER leaves the function as it was
+        {"alter function dbo.marks (@sid int) returns table as return (select mark from nosuch)", "E208"},
+        {"alter function dbo.marks (@sid int) returns table as return (select mark * 2 as mark from sc where sid = @sid)",
+         ""},
+        {"select max(mark) from dbo.marks(1)", "[180] (1)"},
+        {"drop function dbo.evens; select * from dbo.evens()", "E208"},
+        {"create or alter function dbo.evens (@x int) returns table as return select @x as x", ""},
+        {"select x from evens(5)", "[5] (1)"},
+    });
+}
+
+TEST_F(TableFunctions, Errors) {
+    check({
+        {"select * from dbo.marks()", "E313"},
+        {"select * from dbo.marks(1, 2)", "E8144"},
+        {"select * from dbo.nosuch(1)", "E208"},
+        {"select * from s(1)", "E215"},
+        {"select dbo.marks(1)", "E4121"},
+        {"select * from s, dbo.marks(s.id)", "E4104"},
+        {"print 'x'; select * from dbo.marks(@undeclared)", "E137"},
+        {"select nosuch from dbo.marks(1)", "E207"},
+        // checked when created: columns named, objects known, only its parameters
+        {"create function dbo.bad (@n int) returns table as return (select @n + 1)", "E4511"},
+        {"create function dbo.bad (@n int) returns table as return (select id from nosuch)", "E208"},
+        {"create function dbo.bad (@n int) returns table as return (select @m as x)", "E137"},
+        {"select object_id('bad')", "[NULL] (1)"},
+    });
+}
+
+TEST_F(TableSources, PivotAndUnpivot) {
+    setup({"create table w (id int, q1 int, q2 int, q3 int)", "insert w values (1, 10, null, 30), (2, 5, 6, 7)"});
+    check({
+        {"select [1], [2] from (select id, name from s) x pivot (max(name) for id in ([1], [2])) p", "[a,bb] W8153 (1)"},
+        // the source's other columns group the rows and come first
+        {"select * from (select sid, mark, 'k' as kind from sc) x pivot (max(mark) for sid in ([1], [2])) p",
+         "[k,90,60] W8153 (1)"},
+        {"select sid, [70], [90] from sc pivot (count(mark) for mark in ([70], [90])) as p order by sid",
+         "[1,1,1;2,0,0] W8153 (2)"},
+        {"select * from sc pivot (sum(mark) for sid in ([1], [2], [3])) p", "[240,60,NULL] W8153 (1)"},
+        {"select * from (select name, id from s) x pivot (sum(id) for name in ([a], [BB], [zz])) p",
+         "[1,2,NULL] W8153 (1)"},
+        {"select id, q, v from w unpivot (v for q in (q1, q2, q3)) u order by id, q",
+         "[1,q1,10;1,q3,30;2,q1,5;2,q2,6;2,q3,7] (5)"},
+        {"select * from w unpivot (v for q in (q1, q3)) as u where id = 1 order by q", "[1,NULL,q1,10;1,NULL,q3,30] (2)"},
+        {"select u.q, sum(u.v) from (select q1, q2 from w) x unpivot (v for q in (q1, q2)) u group by u.q order by u.q",
+         "[q1,15;q2,6] (2)"},
+        {"select * from (select 1 a, 'x' b) t unpivot (v for k in (a, b)) u", "E8167"},
+        {"select * from sc pivot (max(nosuch) for sid in ([1])) p", "E207"},
+        {"select * from sc pivot (max(mark) for sid in ([1], [x])) p", "E8114"},
+        {"select * from w unpivot (v for q in (q1, nosuch)) u", "E207"},
     });
 }
 
