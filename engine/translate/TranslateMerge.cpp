@@ -303,7 +303,7 @@ void updatePlan(Environment& env, const ast::MergeSpec& m, const MergeShape& sha
         for (const auto& set : m.clauses[k].sets) {
             int ci = targetColumn(ui, shape, set.column.back(), m.clauses[k].line);
             const catalog::Column& col = table->columns[ci];
-            if (col.identity) ui.error(8102, {col.name}, m.clauses[k].line);
+            if (col.identity || !col.writable()) ui.error(col.identity ? 8102 : 271, {col.name}, m.clauses[k].line);
             std::string v = set.value->kind == ast::ExprKind::Default
                                 ? defaultValueSql(env, *table, col, m.clauses[k].line)
                                 : ui.convertTo(ui.expr(*set.value, sc), col.type, ConversionContext::Column,
@@ -360,11 +360,12 @@ void insertPlan(Environment& env, const ast::MergeSpec& m, const MergeShape& sha
     Translator::Impl ii(env, ins.main.params);
     const std::string ma = ii.newAlias();
     Scope sc = actionScope(shape, {}, ma);
-    // the columns given, or every column but the identity
+    // the columns given, or every column but the identity and computed ones
     std::vector<int> given;
     for (const auto& col : c.columns) {
         int ci = targetColumn(ii, shape, col, c.line);
         if (std::find(given.begin(), given.end(), ci) != given.end()) ii.error(264, {col}, c.line);
+        if (!table->columns[ci].writable()) ii.error(271, {col}, c.line);
         given.push_back(ci);
     }
     if (c.columns.empty() && shape.view) {
@@ -374,7 +375,7 @@ void insertPlan(Environment& env, const ast::MergeSpec& m, const MergeShape& sha
         }
     } else if (c.columns.empty()) {
         for (std::size_t i = 0; i < table->columns.size(); ++i)
-            if (!table->columns[i].identity) given.push_back(static_cast<int>(i));
+            if (!table->columns[i].identity && table->columns[i].writable()) given.push_back(static_cast<int>(i));
     }
     if (!c.defaultValues && c.values.size() != given.size()) ii.error(c.values.size() < given.size() ? 109 : 110, {}, c.line);
     bool explicitIdentity = env.identityInsert && env.identityInsert->count(lex::lower(table->name));
@@ -382,6 +383,7 @@ void insertPlan(Environment& env, const ast::MergeSpec& m, const MergeShape& sha
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
         const catalog::Column& col = table->columns[i];
         auto at = std::find(given.begin(), given.end(), static_cast<int>(i));
+        if (!col.writable()) continue;
         std::string v;
         if (at != given.end() && col.identity && !explicitIdentity) ii.error(544, {table->name}, c.line);
         if (at == given.end() || c.defaultValues || c.values[at - given.begin()]->kind == ast::ExprKind::Default) {
@@ -391,8 +393,8 @@ void insertPlan(Environment& env, const ast::MergeSpec& m, const MergeShape& sha
             const ast::Expr& e = *c.values[at - given.begin()];
             v = ii.convertTo(ii.expr(e, sc), col.type, ConversionContext::Column, e.line).sql;
         }
-        cols += (i ? ", " : "") + quoteIdent(col.name);
-        vals += (i ? ", " : "") + v;
+        cols += (cols.empty() ? "" : ", ") + quoteIdent(col.name);
+        vals += (vals.empty() ? "" : ", ") + v;
     }
     ins.main.sql = "INSERT INTO " + head + " (" + cols + ") SELECT " + vals + " FROM " + matchFrom + " AS " +
                    quoteIdent(ma) + " WHERE " + quoteIdent(ma) + ".qm_k = " + std::to_string(shape.inserts.front()) +
