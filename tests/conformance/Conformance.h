@@ -120,12 +120,25 @@ protected:
         ASSERT_TRUE(session) << err.text;
     }
 
-    Recorder run(std::string_view batch) {
+    // Another session on the suite's database, as another program would open it.
+    std::unique_ptr<Session> anotherSession(int busyTimeoutMs = SessionOptions{}.busyTimeoutMs) {
+        SessionOptions o;
+        o.dataDirectory = dir.path();
+        o.database = "Conf";
+        o.busyTimeoutMs = busyTimeoutMs;
+        Message err;
+        auto s = Session::open(o, &err);
+        EXPECT_TRUE(s) << err.text;
+        return s;
+    }
+
+    static Recorder runOn(Session& on, std::string_view batch) {
         Recorder r;
         r.batch = batch;
-        session->execute(batch, r);
+        on.execute(batch, r);
         return r;
     }
+    Recorder run(std::string_view batch) { return runOn(*session, batch); }
     std::string transcript(std::string_view batch) { return run(batch).transcript; }
 
     // Batches that must succeed (fixtures), each run on its own.
@@ -158,20 +171,10 @@ protected:
     std::unique_ptr<Session> other;
     void SetUp() override {
         Conformance::SetUp();
-        SessionOptions o;
-        o.dataDirectory = dir.path();
-        o.database = "Conf";
-        o.busyTimeoutMs = 200;
-        Message err;
-        other = Session::open(o, &err);
-        ASSERT_TRUE(other) << err.text;
+        other = anotherSession(200);
+        ASSERT_TRUE(other);
     }
-    std::string otherRun(std::string_view batch) {
-        Recorder r;
-        r.batch = batch;
-        other->execute(batch, r);
-        return normalized(r.transcript);
-    }
+    std::string otherRun(std::string_view batch) { return normalized(runOn(*other, batch).transcript); }
 };
 
 }  // namespace qmconf

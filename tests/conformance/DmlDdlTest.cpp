@@ -183,15 +183,9 @@ TEST_F(Conformance, ComputedColumns) {
         {"update k set id = id + 1; select id, d from k order by id", "[30,20;40,30] (2) (2) [3,30;4,40] (2)"},
     });
     // another connection types the columns when it reads the catalog from the file
-    SessionOptions o;
-    o.dataDirectory = dir.path();
-    o.database = "Conf";
-    Message err;
-    auto other = Session::open(o, &err);
+    auto other = anotherSession();
     ASSERT_TRUE(other);
-    Recorder r;
-    other->execute("select label + 'z', b / 4 from cc where id = 2", r);
-    EXPECT_EQ(r.transcript, "[y!z,2] (1)");
+    EXPECT_EQ(runOn(*other, "select label + 'z', b / 4 from cc where id = 2").transcript, "[y!z,2] (1)");
 }
 
 TEST_F(Conformance, DefinitionAndRangeErrors) {

@@ -503,15 +503,9 @@ TEST_F(Conformance, SetDateformat) {
         {"set dateformat xyz", "E2741"},
     });
     // another session keeps its own
-    SessionOptions o;
-    o.dataDirectory = dir.path();
-    o.database = "Conf";
-    Message err;
-    auto other = Session::open(o, &err);
+    auto other = anotherSession();
     ASSERT_TRUE(other);
-    Recorder r;
-    other->execute("select cast('01/02/2007' as datetime)", r);
-    EXPECT_EQ(r.transcript, "[2007-01-02 00:00:00.000] (1)");
+    EXPECT_EQ(runOn(*other, "select cast('01/02/2007' as datetime)").transcript, "[2007-01-02 00:00:00.000] (1)");
     EXPECT_EQ(transcript("select cast('01/02/2007' as datetime)"), "[2007-02-01 00:00:00.000] (1)");
 }
 
