@@ -632,6 +632,9 @@ static Value convertedParam(const Value& v, const SqlType& from, const translate
     return std::move(std::get<Value>(r));
 }
 
+// Converted literals kept per batch or module text; a long batch converts the rest anew.
+constexpr std::size_t kConvertedLiteralsKept = 32;
+
 void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p, Frame& f, bool borrow) {
     if (!p.convert && p.kind == translate::ParamKind::Literal) {
         types::bindValue(st, index, f.literals->values[p.slot], false);
@@ -649,6 +652,24 @@ void Engine::bindParam(sqlite3_stmt* st, int index, const translate::ParamRef& p
             types::bindValue(st, index, convertedParam(var.value, var.type, p), true);
             return;
         }
+    }
+    if (p.kind == translate::ParamKind::Literal) {
+        // the same literal in the same place converts the same way every time
+        const parse::Literals& lit = *f.literals;
+        if (const Value* done = lit.findConverted(p.slot, p.to, p.context, dateFormat_)) {
+            types::bindValue(st, index, *done, false);
+            return;
+        }
+        Value v = convertedParam(lit.values[p.slot], lit.types[p.slot], p);
+        // kept values are bound in place: the list never grows past its first reservation
+        if (lit.converted.capacity() == 0) lit.converted.reserve(kConvertedLiteralsKept);
+        if (lit.converted.size() < kConvertedLiteralsKept) {
+            lit.converted.push_back({p.slot, p.to, p.context, dateFormat_, std::move(v)});
+            types::bindValue(st, index, lit.converted.back().value, false);
+        } else {
+            types::bindValue(st, index, v, true);
+        }
+        return;
     }
     SqlType from;
     Value v = paramValue(p, f, &from);

@@ -19,6 +19,7 @@ int hexDigit(char c) {
 }  // namespace
 
 void decodeLiterals(std::string_view src, const lex::LexResult& lexed, Literals& out) {
+    out.converted.clear();  // conversions of the values the storage held before
     out.values.resize(lexed.literalTokens.size());
     out.types.resize(lexed.literalTokens.size());
     for (std::size_t i = 0; i < lexed.literalTokens.size(); ++i) {
