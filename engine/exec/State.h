@@ -69,7 +69,7 @@ struct RuntimeError {
     bool terminated = false;  // add "语句已终止。"
     bool reported = false;    // already sent (an error inside a trigger)
     bool caught = false;      // taken by an enclosing TRY block
-    std::vector<Message> before;  // errors sent ahead of message (1767 before 1750)
+    std::vector<Message> before = {};  // errors sent ahead of message (1767 before 1750)
 };
 
 // A key or constraint the statement cannot create: its cause, then 1750.

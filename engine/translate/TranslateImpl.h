@@ -101,6 +101,9 @@ struct Translator::Impl {
     // the ORDER BY of accumulateOrder becomes a window so rows are computed in order.
     std::set<std::string> liveVars;
     const ast::Select* accumulateOrder = nullptr;
+    // TOP ... WITH TIES: the select list of tiesFor also gives each row's rank by its
+    // ORDER BY (qm_tie); the rows whose rank is within the count are kept.
+    const ast::Select* tiesFor = nullptr;
     // Values bound to variable names while a query is translated: an inline function's
     // parameters (its body sees no other variable: closedBindings) and PIVOT's column values.
     struct Binding {
@@ -167,6 +170,8 @@ struct Translator::Impl {
     std::string withSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out);
     std::string commonTableSql(const ast::Select& s, const ast::CommonTable& c, Scope* outer);
     std::string topSql(const ast::Select& sel, Scope& sc, const std::string& core);
+    std::string topCountSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count);
+    std::string tieRankSql(const ast::Select& s, const std::vector<OutCol>& out, Scope& scope);
     std::string limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count);
     std::string orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope);
     std::string setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, const std::string& head,

@@ -383,6 +383,7 @@ std::string Translator::Impl::coreSql(const ast::Select& s, Scope* outer, std::v
     }
     std::string items = selectListSql(s, scope, out);
     checkGrouping(s, scope, out);
+    if (&s == tiesFor) items += tieRankSql(s, out, scope);
     if (keyed) {
         // (rows of groups, of several selects or of XML text are no table's rows)
         for (const Source& src : scope.sources) {
@@ -623,7 +624,19 @@ std::string Translator::Impl::selectSql(const ast::Select& s, Scope* outer, std:
     bool levelled = &s == levelBody;  // the members of a recursive common table
     if (levelled) levelBody = nullptr;
     levelMember = levelled;
+    const bool ties = s.withTies && s.top && !s.offset && !s.setNext && !s.orderBy.empty() && &s != accumulateOrder &&
+                      !wantRowid;
+    if (ties) tiesFor = &s;
     std::string sql = coreSql(s, outer, out, headScope, keep);
+    if (ties) {
+        // the rows ranked within the count, in the order of their rank (ties in any order)
+        tiesFor = nullptr;
+        std::string names;
+        for (const auto& o : out) names += (names.empty() ? "" : ", ") + quoteIdent(o.sqlName);
+        return "SELECT " + names + " FROM (" + sql + ") WHERE qm_tie <= " +
+               topCountSql(*s.top, s.topPercent, *headScope, "(SELECT count(*) FROM (" + sql + "))") +
+               " ORDER BY qm_tie";
+    }
     if (wantRowid) {
         checkUngrouped(s, rowidFor, s.line);
         if (rowidMatches != 1) error(4405, {rowidFor}, s.line);
@@ -735,9 +748,45 @@ std::string Translator::Impl::topSql(const ast::Select& sel, Scope& sc, const st
 // expression) rounded up; a negative count is 1014, a percent outside 0..100 is
 // 1031 (both when the statement runs).
 std::string Translator::Impl::limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count) {
+    return " LIMIT " + topCountSql(top, percent, sc, count);
+}
+
+// The number of rows TOP (n) [PERCENT] keeps, as an SQL expression.
+std::string Translator::Impl::topCountSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count) {
     Typed t = expr(top, sc);
-    if (!percent) return " LIMIT tsql_top(" + t.sql + ")";
-    return " LIMIT tsql_top_percent(" + count + ", " + t.sql + ")";
+    if (!percent) return "tsql_top(" + t.sql + ")";
+    return "tsql_top_percent(" + count + ", " + t.sql + ")";
+}
+
+// ", rank() OVER (ORDER BY ...) AS qm_tie" for the select list of a TOP ... WITH TIES: the
+// ORDER BY items as expressions (a position or a result column's name stands for the
+// select item's own expression).
+std::string Translator::Impl::tieRankSql(const ast::Select& s, const std::vector<OutCol>& out, Scope& scope) {
+    std::string terms;
+    for (const auto& item : s.orderBy) {
+        const Expr& e = *item.expr;
+        const Typed* t = nullptr;
+        Typed own;
+        if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
+            std::int64_t n = literals->values[e.slot].integer;
+            if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
+            t = &out[static_cast<std::size_t>(n - 1)].value;
+        } else if (e.kind == ExprKind::Column && e.parts.size() == 1) {
+            for (const auto& o : out)
+                if (o.named && lex::iequals(o.name, e.parts[0])) {
+                    t = &o.value;
+                    break;
+                }
+        }
+        if (!t) {
+            own = expr(e, scope);
+            t = &own;
+        }
+        std::string term = t->sql;
+        if (t->type.isCharacter() && !t->isColumn) term += " COLLATE TSQL_CI";
+        terms += (terms.empty() ? "" : ", ") + term + (item.desc ? " DESC" : "");
+    }
+    return ", rank() OVER (ORDER BY " + terms + ") AS qm_tie";
 }
 
 void Translator::Impl::checkUngrouped(const ast::Select& s, const std::string& view, int line) {

@@ -59,7 +59,9 @@ TEST_F(Conformance, ErrorMessagesAsTheServerWordsThem) {
         ASSERT_NE(m, nullptr) << c.batch;
         EXPECT_EQ(m->number, c.number) << c.batch;
         EXPECT_EQ(m->severity, c.severity) << c.batch;
-        if (c.state >= 0) EXPECT_EQ(m->state, c.state) << c.batch;
+        if (c.state >= 0) {
+            EXPECT_EQ(m->state, c.state) << c.batch;
+        }
         if (c.partial) EXPECT_NE(m->text.find(c.text), std::string::npos) << c.batch << "\n" << m->text;
         else EXPECT_EQ(m->text, c.text) << c.batch;
         EXPECT_EQ(terminated, c.terminated) << c.batch << "\n" << r.allText();

@@ -42,6 +42,13 @@ TEST_F(Queries, TopDistinctAndOrdering) {
         {"declare @n int = 1; select top (@n) id from s order by id", "[1] (1)"},
         {"select top 1 with ties grp from s order by grp desc", "[y] (1)"},
         {"select top 2 with ties grp from s where grp is not null order by grp", "[x;x] (2)"},
+        // WITH TIES keeps the rows that tie with the last one kept
+        {"select top 1 with ties grp from s where grp is not null order by grp", "[x;x] (2)"},
+        {"select top 1 with ties name from s order by grp desc", "[c] (1)"},
+        {"select top 2 with ties upper(grp) from s order by 1 desc", "[Y;X;X] (3)"},
+        {"select top 1 with ties grp, count(*) from s group by grp order by count(*) desc", "[x,2] (1)"},
+        {"select top 50 percent with ties grp from s order by grp desc", "[y;x;x] (3)"},
+        {"declare @n int = 2; select count(*) from (select top (@n) with ties id from s order by grp) t", "[3] (1)"},
         {"select distinct grp from s order by grp", "[NULL;x;y] (3)"},
         {"select grp from s order by grp desc, id", "[y;x;x;NULL] (4)"},
         {"select id as k from s order by k desc", "[4;3;2;1] (4)"},

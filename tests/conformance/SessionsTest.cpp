@@ -84,7 +84,9 @@ TEST_P(DefinitionChanges, ReachTheOtherSessionInItsNextBatch) {
     std::string seen = otherRun(c.after);
     EXPECT_TRUE(matches(seen, c.seen)) << c.what << ": " << seen << ", expected " << c.seen;
     // and once more: the reloaded catalog and new plans stay in use
-    if (std::string(c.seen).find('E') == std::string::npos) EXPECT_EQ(transcript("select 1"), "[1] (1)");
+    if (std::string(c.seen).find('E') == std::string::npos) {
+        EXPECT_EQ(transcript("select 1"), "[1] (1)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, DefinitionChanges, ::testing::ValuesIn(kDefinitionChanges),

@@ -172,13 +172,16 @@ std::string TestBackend::quoted(const std::string& name) const
 void expectRefusal(const DbError& e, const Refusal& r)
 {
     EXPECT_EQ(e.kind(), DbError::Kind::Server) << e.text();
-    if (r.number != 0)
+    if (r.number != 0) {
         EXPECT_EQ(e.number(), r.number) << e.text();
-    if (!r.sqlStates.empty())
+    }
+    if (!r.sqlStates.empty()) {
         EXPECT_NE(std::find(r.sqlStates.begin(), r.sqlStates.end(), e.sqlState()), r.sqlStates.end())
             << e.sqlState() << " " << e.text();
-    if (!r.text.empty())
+    }
+    if (!r.text.empty()) {
         EXPECT_EQ(e.text(), r.text);
+    }
 }
 
 void BackendTest::SetUp()

@@ -22,8 +22,8 @@ namespace quillmere::db::test {
 // part is not checked.
 struct Refusal {
     int number = 0;
-    std::vector<std::string> sqlStates;
-    std::string text;
+    std::vector<std::string> sqlStates = {};
+    std::string text = {};
 };
 
 class TestBackend {

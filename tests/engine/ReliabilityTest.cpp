@@ -234,7 +234,7 @@ TEST_F(Reliability, SqlitesWordingNeverReachesTheUser) {
     std::string tables = "select count(*) from d t0";
     for (int i = 1; i < 70; ++i) tables += ", d t" + std::to_string(i);
     // DELETE TOP with a trigger runs (it once failed inside SQLite); the 70-table join is refused
-    for (const std::string sql : {std::string("delete top (1) from d where v = 1"), tables}) {
+    for (const std::string& sql : {std::string("delete top (1) from d where v = 1"), tables}) {
         RecordingSink s = run(sql);
         if (sql == tables) ASSERT_FALSE(s.errorNumbers().empty()) << sql;
         else EXPECT_TRUE(s.errorNumbers().empty()) << s.allText();

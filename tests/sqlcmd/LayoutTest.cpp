@@ -22,6 +22,14 @@ namespace {
 
 SqlType T(const char* name) { return SqlType::parse(name).value(); }
 
+// A result column of the given name and type.
+engine::ResultColumn C(const char* name, const char* type) {
+    engine::ResultColumn c;
+    c.name = name;
+    c.type = T(type);
+    return c;
+}
+
 class Row : public engine::RowView {
 public:
     explicit Row(std::vector<Value> v) : values_(std::move(v)) {}
@@ -51,7 +59,7 @@ std::string print(const std::function<void(Printer&)>& f, LayoutOptions o = {}) 
 
 TEST(LayoutTest, AveragesAsSqlcmdShowsThem) {
     std::string text = print([](Printer& p) {
-        resultSet(p, {{"sno", T("char(7)")}, {"avgSpno", T("numeric(38,6)")}},
+        resultSet(p, {C("sno", "char(7)"), C("avgSpno", "numeric(38,6)")},
                   {{Value::fromText("2005001"), Value::fromReal(75.5)}, {Value::fromText("2005002"), Value::fromReal(81)}});
     });
     EXPECT_EQ(text,
@@ -65,7 +73,7 @@ TEST(LayoutTest, AveragesAsSqlcmdShowsThem) {
 
 TEST(LayoutTest, WidthsAlignmentNullAndUnnamedColumns) {
     std::string text = print([](Printer& p) {
-        resultSet(p, {{"", T("int")}, {"姓名", T("varchar(8)")}, {"d", T("datetime")}},
+        resultSet(p, {C("", "int"), C("姓名", "varchar(8)"), C("d", "datetime")},
                   {{Value::fromInteger(-5), Value::fromText("张三"), Value::fromText("1986-10-01 00:00:00.000")},
                    {Value::null(), Value::null(), Value::null()}});
     });
@@ -80,14 +88,14 @@ TEST(LayoutTest, WidthsAlignmentNullAndUnnamedColumns) {
 
 TEST(LayoutTest, NameWiderThanTypeAndEmptyResult) {
     std::string text = print([](Printer& p) {
-        resultSet(p, {{"course_number", T("char(1)")}, {"b", T("bit")}}, {});
+        resultSet(p, {C("course_number", "char(1)"), C("b", "bit")}, {});
     });
     EXPECT_EQ(text, "course_number b\n------------- -\n\n(0 行受影响)\n");
 }
 
 TEST(LayoutTest, TrimSeparatorAndHeaderOptions) {
     auto rows = [](Printer& p) {
-        resultSet(p, {{"", T("int")}, {"name", T("varchar(10)")}},
+        resultSet(p, {C("", "int"), C("name", "varchar(10)")},
                   {{Value::fromInteger(1), Value::fromText("a")}, {Value::fromInteger(22), Value::fromText("bb")}});
     };
     LayoutOptions trim;
@@ -120,8 +128,8 @@ TEST(LayoutTest, MessagesCountsAndSeveralResultSets) {
         t.line = 10;
         p.message(t);
         p.message(engine::statementTerminated());
-        resultSet(p, {{"a", T("int")}}, {{Value::fromInteger(1)}}, false);
-        resultSet(p, {{"b", T("int")}}, {{Value::fromInteger(2)}});
+        resultSet(p, {C("a", "int")}, {{Value::fromInteger(1)}}, false);
+        resultSet(p, {C("b", "int")}, {{Value::fromInteger(2)}});
         EXPECT_EQ(p.maxSeverity(), 16);
     });
     EXPECT_EQ(text,
@@ -143,7 +151,7 @@ TEST(LayoutTest, MaxColumnsAreCutToTheVariableWidth) {
     LayoutOptions o;
     o.maxVariableWidth = 5;
     std::string text = print([](Printer& p) {
-        resultSet(p, {{"t", T("varchar(max)")}, {"c", T("varchar(3)")}},
+        resultSet(p, {C("t", "varchar(max)"), C("c", "varchar(3)")},
                   {{Value::fromText("abcdefgh"), Value::fromText("xyz")}, {Value::fromText("张三李四"), Value::null()}});
     }, o);
     EXPECT_EQ(text, "t     c  \n----- ---\nabcde xyz\n张三  NULL\n\n(2 行受影响)\n");
@@ -153,10 +161,10 @@ TEST(LayoutTest, DisplayWidths) {
     EXPECT_EQ(displayWidth("abc"), 3);
     EXPECT_EQ(displayWidth("张三"), 4);
     EXPECT_EQ(displayWidth("ＡＢ"), 4);
-    EXPECT_EQ(columnWidth({"avgSpno", T("numeric(38,6)")}, 256), 40);
-    EXPECT_EQ(columnWidth({"x", T("varchar(max)")}, 256), 256);
-    EXPECT_EQ(columnWidth({"平均成绩绩", T("int")}, 256), 11);
-    EXPECT_EQ(columnWidth({"平均成绩绩平均", T("int")}, 256), 14);
+    EXPECT_EQ(columnWidth(C("avgSpno", "numeric(38,6)"), 256), 40);
+    EXPECT_EQ(columnWidth(C("x", "varchar(max)"), 256), 256);
+    EXPECT_EQ(columnWidth(C("平均成绩绩", "int"), 256), 11);
+    EXPECT_EQ(columnWidth(C("平均成绩绩平均", "int"), 256), 14);
 }
 
 TEST(BatchesTest, GoLines) {

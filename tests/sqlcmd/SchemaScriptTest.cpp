@@ -36,7 +36,9 @@ TEST(SchemaScriptTest, EveryModuleIsItsOwnExactBatch) {
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << name;
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << " at " << i;
+            if (text[i] == '\n') {
+                EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << name << " at " << i;
+            }
         EXPECT_EQ(text.find("\r\nGO"), std::string::npos) << name;
     }
     EXPECT_EQ(mods["insertUpdateDelete"],

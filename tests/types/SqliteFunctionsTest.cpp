@@ -185,7 +185,9 @@ TEST_F(SqliteFunctions, EveryFunctionSurvivesHostileArguments) {
             for (int k = 0; k < f.args; ++k) sql += std::string(k ? "," : "") + args[rng() % std::size(args)];
             sql += ")";
             std::string r = one(sql);  // a value or an error text; what matters is getting here
-            if (r.rfind("tsql:", 0) == 0) EXPECT_TRUE(decodeSqliteError(r).has_value()) << sql;
+            if (r.rfind("tsql:", 0) == 0) {
+                EXPECT_TRUE(decodeSqliteError(r).has_value()) << sql;
+            }
         }
     }
 }
