@@ -509,6 +509,23 @@ TEST_F(Conformance, SetDateformat) {
     EXPECT_EQ(transcript("select cast('01/02/2007' as datetime)"), "[2007-02-01 00:00:00.000] (1)");
 }
 
+// A literal stored into a column of another type is read in the date order in force
+// when the statement runs, also in a procedure or trigger run again under another.
+TEST_F(Conformance, LiteralDatesFollowTheDateformatOfEachRun) {
+    setup({"create table d (id int, t datetime)", "create table e (id int)",
+           "create proc pd @id int as insert d values (@id, '01/02/2007')",
+           "create trigger te on e for insert as insert d select id, '03/04/2007' from inserted"});
+    check({
+        {"set dateformat dmy; exec pd 1; insert e values (3); set dateformat mdy; exec pd 2; "
+         "insert e values (4); select id, t from d order by id",
+         "(1) (1) (1) (1) (1) (1) [1,2007-02-01 00:00:00.000;2,2007-01-02 00:00:00.000;"
+         "3,2007-04-03 00:00:00.000;4,2007-03-04 00:00:00.000] (4)"},
+        {"set dateformat dmy; insert d values (5, '05/06/2007'); set dateformat mdy; "
+         "insert d values (6, '05/06/2007'); select t from d where id > 4 order by id",
+         "(1) (1) [2007-06-05 00:00:00.000;2007-05-06 00:00:00.000] (2)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf
 
