@@ -175,8 +175,14 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         s.table.checks.empty() &&
         s.names.empty() && s.decls.empty() && s.sets.empty())
         return Flow::Next;  // CHECK / NOCHECK CONSTRAINT
-    if (trancount_ > 0 || savepointDepth_ > 0)
-        throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE"})};
+    // Inside a transaction foreign keys cannot be switched off: the old table is dropped with
+    // its references deferred, and the rows put back into the new one settle them again. An
+    // action (CASCADE, SET NULL, SET DEFAULT) of a reference would run on that drop.
+    const bool nested = trancount_ > 0 || savepointDepth_ > 0;
+    if (nested)
+        for (const auto& [child, fk] : catalog_.referencing(t->name))
+            if (fk->onDelete != "no action" || fk->onUpdate != "no action")
+                throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE（被级联外键引用的表）"})};
     // the current definition, from the kept CREATE text
     std::string realName = t->name;
     bool temp = catalog::isTempName(realName);
@@ -206,18 +212,29 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
             src = "tsql_convert(" + src + ",'" + c.type.name() + "',0,'" + t->columns[oi].type.name() + "')";
         selectCols += (selectCols.empty() ? "" : ", ") + src;
     }
-    execOk("PRAGMA foreign_keys=OFF");
     std::string err;
     auto fail = [&](Message msg) {
-        execOk("ROLLBACK");
-        execOk("PRAGMA foreign_keys=ON");
+        if (nested) {
+            execOk("ROLLBACK TO qm_alter");
+            execOk("RELEASE qm_alter");
+            execOk("PRAGMA defer_foreign_keys=OFF");
+        } else {
+            execOk("ROLLBACK");
+            execOk("PRAGMA foreign_keys=ON");
+        }
         Message reload;
         catalog_.load(db_, reload);
         throw RuntimeError{msg};
     };
-    if (!execOk("BEGIN", &err)) {
-        execOk("PRAGMA foreign_keys=ON");
-        throw RuntimeError{sqliteError(err)};
+    if (nested) {
+        execOk("PRAGMA defer_foreign_keys=ON");
+        if (!execOk("SAVEPOINT qm_alter", &err)) throw RuntimeError{sqliteError(err)};
+    } else {
+        execOk("PRAGMA foreign_keys=OFF");
+        if (!execOk("BEGIN", &err)) {
+            execOk("PRAGMA foreign_keys=ON");
+            throw RuntimeError{sqliteError(err)};
+        }
     }
     std::string schema = temp ? "temp." : "";
     if (!execOk(createSql, &err)) fail(sqliteError(err));
@@ -237,8 +254,21 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         fail(sqliteError(err));
     }
     if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(sqliteError(err));
-    if (!execOk("ALTER TABLE " + schema + quoteIdent(rebuild) + " RENAME TO " + quoteIdent(realName), &err))
+    if (nested) {
+        // the rows go into a table made under the final name, so that the references the
+        // drop left open are matched again
+        std::string stored;
+        for (const auto& c : def.columns)
+            if (c.computedText.empty()) stored += (stored.empty() ? "" : ", ") + quoteIdent(c.name);
+        if (!execOk(sqliteTableSql(realName, def, temp), &err) ||
+            (!stored.empty() && !execOk("INSERT INTO " + schema + quoteIdent(realName) + " (" + stored + ") SELECT " +
+                                            stored + " FROM " + schema + quoteIdent(rebuild),
+                                        &err)) ||
+            !execOk("DROP TABLE " + schema + quoteIdent(rebuild), &err))
+            fail(sqliteError(err));
+    } else if (!execOk("ALTER TABLE " + schema + quoteIdent(rebuild) + " RENAME TO " + quoteIdent(realName), &err)) {
         fail(sqliteError(err));
+    }
     // references that the new definition adds must hold for the rows already there
     if (!temp) {
         sqlite3_stmt* st = nullptr;
@@ -273,8 +303,13 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         sqlite3_finalize(up);
         if (rc != SQLITE_DONE) fail(sqliteError(sqlite3_errmsg(db_)));
     }
-    if (!execOk("COMMIT", &err)) fail(qmError(1222));
-    execOk("PRAGMA foreign_keys=ON");
+    if (nested) {
+        if (!execOk("RELEASE qm_alter", &err)) fail(sqliteError(err));
+        execOk("PRAGMA defer_foreign_keys=OFF");
+    } else {
+        if (!execOk("COMMIT", &err)) fail(qmError(1222));
+        execOk("PRAGMA foreign_keys=ON");
+    }
     Message reload;
     if (temp) {
         catalog_.remove(db_, realName, reload);

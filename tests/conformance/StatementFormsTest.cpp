@@ -589,7 +589,8 @@ TEST_F(Conformance, UnsupportedStatementsNamed) {
 
 // What the engine cannot do at run time is refused by name too, and leaves nothing behind.
 TEST_F(Conformance, UnsupportedDefinitionsNamed) {
-    setup({"create table s (id int primary key, name varchar(10))"});
+    setup({"create table s (id int primary key, name varchar(10))",
+           "create table k (sid int references s(id) on delete cascade)"});
     struct {
         const char* batch;
         const char* name;

@@ -49,6 +49,30 @@ TEST_F(Conformance, TransactionCountChangedByAProcedure) {
     });
 }
 
+// ALTER TABLE inside a transaction rebuilds the table within it: a rollback takes the
+// change back, the references to the table hold throughout, and one that an action
+// (CASCADE) would follow is refused by name.
+TEST_F(Conformance, AlterTableInsideATransaction) {
+    setup({"create table p (id int primary key, n varchar(5))", "create table c (id int, pid int references p(id))",
+           "insert p values (1, 'a'), (2, 'b')", "insert c values (10, 1)"});
+    check({
+        {"begin tran; alter table p add x int null; update p set x = id * 5; commit; select id, x from p order by id",
+         "(2) [1,5;2,10] (2)"},
+        {"begin tran; alter table p add y int null; rollback; select * from p where id = 1", "[1,a,5] (1)"},
+        {"begin tran; alter table p drop column x; delete p where id = 1", "E547"},
+        {"select @@trancount, count(*) from p; commit; select * from p order by id", "[1,2] (1) [1,a;2,b] (2)"},
+        {"begin tran; insert p values (3, 'c'); alter table p add q int not null; select @@trancount, count(*) from p; "
+         "rollback; select count(*) from p",
+         "(1) E515 [1,3] (1) [2] (1)"},
+        {"create proc pa as alter table p add w int null", ""},
+        {"begin tran; exec pa; commit", ""},
+        {"select id, w from p where id = 2", "[2,NULL] (1)"},
+        {"create table c2 (pid int references p(id) on delete cascade); begin tran; alter table p add z int null",
+         "E40517"},
+        {"rollback; select count(*) from sys.tables where name = 'c2'", "[1] (1)"},
+    });
+}
+
 TEST_F(Conformance, XactAbortRollsBack) {
     setup({"create table a (id int primary key)", "insert a values (1)"});
     check({
