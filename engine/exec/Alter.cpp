@@ -8,6 +8,7 @@
 #include "engine/types/SqliteFunctions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -164,6 +165,68 @@ void applyAlter(const ast::Stmt& s, const std::string& realName, ast::TableDef& 
         if (!hasColumn(def, k)) throw RuntimeError{qmError(1911, {k})};
 }
 
+// What a rebuild needs: the altered definition and its CREATE text, and the columns
+// carried over with their old values converted to the new types.
+struct AlterPlan {
+    std::string realName;
+    bool temp = false;
+    ast::TableDef def;
+    std::string text, copyCols, selectCols;
+};
+
+AlterPlan planAlter(const ast::Stmt& s, catalog::Object& t) {
+    AlterPlan p;
+    // the current definition, from the kept CREATE text
+    p.realName = t.name;
+    p.temp = catalog::isTempName(p.realName);
+    lex::LexResult lx;
+    lex::tokenize(t.definition, lx);
+    ast::Batch b;
+    Message m;
+    if (!parse::parseBatch(t.definition, lx, b, m) || b.statements.empty()) throw RuntimeError{m};
+    p.def = std::move(b.statements.front()->table);
+    std::vector<std::string> oldColumns;
+    for (const auto& c : p.def.columns) oldColumns.push_back(c.name);
+    applyAlter(s, p.realName, p.def);
+    p.text = render(p.realName, p.def);
+    for (const auto& c : p.def.columns) {
+        auto old = std::find_if(oldColumns.begin(), oldColumns.end(), [&](const std::string& o) { return lex::iequals(o, c.name); });
+        if (old == oldColumns.end() || !c.computedText.empty()) continue;  // computed: made again by SQLite
+        p.copyCols += (p.copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
+        int oi = t.columnIndex(*old);
+        std::string src = quoteIdent(*old);
+        if (oi >= 0 && !(t.columns[oi].type == c.type))
+            src = "tsql_convert(" + src + ",'" + c.type.name() + "',0,'" + t.columns[oi].type.name() + "')";
+        p.selectCols += (p.selectCols.empty() ? "" : ", ") + src;
+    }
+    return p;
+}
+
+// The server's error for a row that cannot be copied into the altered table.
+Message copyFailure(const std::string& err, const std::string& database, const std::string& realName) {
+    if (auto dm = decodeSqliteError(err)) return *dm;
+    if (err.find("NOT NULL") != std::string::npos)
+        return qmError(515, {err.substr(err.rfind('.') + 1), database + ".dbo." + realName, "ALTER TABLE"});
+    if (err.find("CHECK constraint failed") != std::string::npos)
+        return qmError(547, {"ALTER TABLE", "CHECK", err.substr(err.find("failed: ") + 8), database, "dbo." + realName, ""});
+    if (err.find("UNIQUE") != std::string::npos) return qmError(1505, {"dbo." + realName});
+    return sqliteError(err);
+}
+
+// 547 when a reference the altered definition adds does not hold for the rows there.
+std::optional<Message> brokenReference(sqlite3* db, const ast::Stmt& s, const std::string& realName,
+                                       const std::string& database) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA foreign_key_check(" + quoteIdent(realName) + ")").c_str(), -1, &st, nullptr);
+    bool broken = st && sqlite3_step(st) == SQLITE_ROW;
+    std::string parent = broken ? reinterpret_cast<const char*>(sqlite3_column_text(st, 2)) : "";
+    sqlite3_finalize(st);
+    if (!broken) return std::nullopt;
+    std::string fkn;
+    for (const auto& fk : s.table.foreignKeys) fkn = fk.name;
+    return qmError(547, {"ALTER TABLE", "FOREIGN KEY", fkn, database, "dbo." + parent, ""});
+}
+
 }  // namespace
 
 Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
@@ -183,35 +246,13 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         for (const auto& [child, fk] : catalog_.referencing(t->name))
             if (fk->onDelete != "no action" || fk->onUpdate != "no action")
                 throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE（被级联外键引用的表）"})};
-    // the current definition, from the kept CREATE text
-    std::string realName = t->name;
-    bool temp = catalog::isTempName(realName);
-    lex::LexResult lx;
-    lex::tokenize(t->definition, lx);
-    ast::Batch b;
-    Message m;
-    if (!parse::parseBatch(t->definition, lx, b, m) || b.statements.empty()) throw RuntimeError{m};
-    ast::TableDef def = std::move(b.statements.front()->table);
-    std::vector<std::string> oldColumns;
-    for (const auto& c : def.columns) oldColumns.push_back(c.name);
-
-    applyAlter(s, realName, def);
-
-    std::string text = render(realName, def);
+    AlterPlan plan = planAlter(s, *t);
+    const std::string& realName = plan.realName;
+    const bool temp = plan.temp;
+    const ast::TableDef& def = plan.def;
     std::string rebuild = temp ? "#qm_rebuild" : "qm_rebuild";
+    // references to the table itself point at its final name
     std::string createSql = sqliteTableSql(rebuild, def, temp);
-    // keep references to the table itself pointing at its final name
-    std::string copyCols, selectCols;
-    for (const auto& c : def.columns) {
-        auto old = std::find_if(oldColumns.begin(), oldColumns.end(), [&](const std::string& o) { return lex::iequals(o, c.name); });
-        if (old == oldColumns.end() || !c.computedText.empty()) continue;  // computed: made again by SQLite
-        copyCols += (copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
-        int oi = t->columnIndex(*old);
-        std::string src = quoteIdent(*old);
-        if (oi >= 0 && !(t->columns[oi].type == c.type))
-            src = "tsql_convert(" + src + ",'" + c.type.name() + "',0,'" + t->columns[oi].type.name() + "')";
-        selectCols += (selectCols.empty() ? "" : ", ") + src;
-    }
     std::string err;
     auto fail = [&](Message msg) {
         if (nested) {
@@ -238,21 +279,11 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     }
     std::string schema = temp ? "temp." : "";
     if (!execOk(createSql, &err)) fail(sqliteError(err));
-    if (!copyCols.empty() &&
-        !execOk("INSERT INTO " + schema + quoteIdent(rebuild) + " (" + copyCols + ") SELECT " + selectCols + " FROM " +
+    if (!plan.copyCols.empty() &&
+        !execOk("INSERT INTO " + schema + quoteIdent(rebuild) + " (" + plan.copyCols + ") SELECT " + plan.selectCols + " FROM " +
                     schema + quoteIdent(realName),
-                &err)) {
-        if (auto dm = decodeSqliteError(err)) fail(*dm);
-        if (err.find("NOT NULL") != std::string::npos) {
-            Message nn = qmError(515, {err.substr(err.rfind('.') + 1), database_ + ".dbo." + realName, "ALTER TABLE"});
-            fail(nn);
-        }
-        if (err.find("CHECK constraint failed") != std::string::npos)
-            fail(qmError(547, {"ALTER TABLE", "CHECK", err.substr(err.find("failed: ") + 8), database_, "dbo." + realName, ""}));
-        if (err.find("UNIQUE") != std::string::npos)
-            fail(qmError(1505, {"dbo." + realName}));
-        fail(sqliteError(err));
-    }
+                &err))
+        fail(copyFailure(err, database_, realName));
     if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(sqliteError(err));
     if (nested) {
         // the rows go into a table made under the final name, so that the references the
@@ -271,16 +302,7 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     }
     // references that the new definition adds must hold for the rows already there
     if (!temp) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, ("PRAGMA foreign_key_check(" + quoteIdent(realName) + ")").c_str(), -1, &st, nullptr);
-        bool broken = st && sqlite3_step(st) == SQLITE_ROW;
-        std::string parent = broken ? reinterpret_cast<const char*>(sqlite3_column_text(st, 2)) : "";
-        sqlite3_finalize(st);
-        if (broken) {
-            std::string fkn;
-            for (const auto& fk : s.table.foreignKeys) fkn = fk.name;
-            fail(qmError(547, {"ALTER TABLE", "FOREIGN KEY", fkn, database_, "dbo." + parent, ""}));
-        }
+        if (auto broken = brokenReference(db_, s, realName, database_)) fail(*broken);
     }
     // the catalog: same name, new text
     Message cm;
@@ -288,16 +310,16 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         static thread_local ast::Batch holder;
         holder = ast::Batch();
         lex::LexResult l2;
-        lex::tokenize(text, l2);
+        lex::tokenize(plan.text, l2);
         Message pm;
-        if (!parse::parseBatch(text, l2, holder, pm) || holder.statements.empty()) fail(pm);
+        if (!parse::parseBatch(plan.text, l2, holder, pm) || holder.statements.empty()) fail(pm);
         return *holder.statements.front();
-    }(), text);
-    obj->definition = text;
+    }(), plan.text);
+    obj->definition = plan.text;
     if (!temp) {
         sqlite3_stmt* up = nullptr;
         sqlite3_prepare_v2(db_, "UPDATE qm_catalog SET definition = ? WHERE name = ?", -1, &up, nullptr);
-        sqlite3_bind_text(up, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(up, 1, plan.text.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(up, 2, realName.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(up);
         sqlite3_finalize(up);
