@@ -246,6 +246,14 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         for (const auto& [child, fk] : catalog_.referencing(t->name))
             if (fk->onDelete != "no action" || fk->onUpdate != "no action")
                 throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE（被级联外键引用的表）"})};
+    // a column that can hold no NULL and has no default can only join a table without rows
+    for (const auto& c : s.table.columns) {
+        if (!c.notNull || !c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
+        sqlite3_stmt* any = internal("SELECT 1 FROM " + quoteIdent(t->name) + " LIMIT 1");
+        const bool rows = any && sqlite3_step(any) == SQLITE_ROW;
+        if (any) sqlite3_reset(any);
+        if (rows) throw RuntimeError{qmError(4901, {c.name, t->name})};
+    }
     AlterPlan plan = planAlter(s, *t);
     const std::string& realName = plan.realName;
     const bool temp = plan.temp;

@@ -140,6 +140,10 @@ TEST_F(Conformance, TableDefinitions) {
         {"if object_id('t2') is not null drop table t2; select object_id('t2')", "[NULL] (1)"},
         {"alter table t3 add c varchar(3) null; insert t3 values (2, 2, 'abc'); select c from t3 where a = 2",
          "(1) [abc] (1)"},
+        // a NOT NULL column without a default joins only a table without rows
+        {"alter table t3 add d int not null", "E4901"},
+        {"create table t4 (a int); alter table t4 add b int not null; insert t4 values (1, 2); select b from t4",
+         "(1) [2] (1)"},
         {"drop table if exists t3; drop table if exists t3", ""},
     });
 }

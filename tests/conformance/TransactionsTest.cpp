@@ -63,7 +63,7 @@ TEST_F(Conformance, AlterTableInsideATransaction) {
         {"select @@trancount, count(*) from p; commit; select * from p order by id", "[1,2] (1) [1,a;2,b] (2)"},
         {"begin tran; insert p values (3, 'c'); alter table p add q int not null; select @@trancount, count(*) from p; "
          "rollback; select count(*) from p",
-         "(1) E515 [1,3] (1) [2] (1)"},
+         "(1) E4901 [1,3] (1) [2] (1)"},
         {"create proc pa as alter table p add w int null", ""},
         {"begin tran; exec pa; commit", ""},
         {"select id, w from p where id = 2", "[2,NULL] (1)"},
