@@ -229,6 +229,29 @@ std::optional<Message> brokenReference(sqlite3* db, const ast::Stmt& s, const st
 
 }  // namespace
 
+// The columns ALTER TABLE ... ADD brings, for the rows already there: a column that can
+// hold no NULL and has no default joins only a table without rows (4901); one with a
+// default takes it in every row.
+void Engine::addedColumnValues(const ast::Stmt& s, catalog::Object& t, Frame& f, std::string& copyCols,
+                               std::string& selectCols) {
+    for (const auto& c : s.table.columns) {
+        if (!c.notNull || !c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
+        sqlite3_stmt* any = internal("SELECT 1 FROM " + quoteIdent(t.name) + " LIMIT 1");
+        const bool rows = any && sqlite3_step(any) == SQLITE_ROW;
+        if (any) sqlite3_reset(any);
+        if (rows) throw RuntimeError{qmError(4901, {c.name, t.name})};
+    }
+    for (const auto& c : s.table.columns) {
+        if (!c.notNull || c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
+        catalog::Column col;
+        col.name = c.name;
+        col.type = c.type;
+        col.defaultText = c.defaultText;
+        copyCols += (copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
+        selectCols += (selectCols.empty() ? "" : ", ") + translate::Translator(environment(f)).columnDefaultSql(t, col);
+    }
+}
+
 Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
     const std::string& name = s.target.back();
     catalog::Object* t = catalog_.find(name);
@@ -246,15 +269,8 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         for (const auto& [child, fk] : catalog_.referencing(t->name))
             if (fk->onDelete != "no action" || fk->onUpdate != "no action")
                 throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE（被级联外键引用的表）"})};
-    // a column that can hold no NULL and has no default can only join a table without rows
-    for (const auto& c : s.table.columns) {
-        if (!c.notNull || !c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
-        sqlite3_stmt* any = internal("SELECT 1 FROM " + quoteIdent(t->name) + " LIMIT 1");
-        const bool rows = any && sqlite3_step(any) == SQLITE_ROW;
-        if (any) sqlite3_reset(any);
-        if (rows) throw RuntimeError{qmError(4901, {c.name, t->name})};
-    }
     AlterPlan plan = planAlter(s, *t);
+    addedColumnValues(s, *t, f, plan.copyCols, plan.selectCols);
     const std::string& realName = plan.realName;
     const bool temp = plan.temp;
     const ast::TableDef& def = plan.def;

@@ -196,6 +196,8 @@ private:
     // ---- definitions (exec/Ddl.cpp, exec/Alter.cpp) ----
     Flow runDdl(const ast::Stmt& s, Frame& f);
     Flow runAlterTable(const ast::Stmt& s, Frame& f);
+    void addedColumnValues(const ast::Stmt& s, catalog::Object& t, Frame& f, std::string& copyCols,
+                           std::string& selectCols);
     Flow runTruncate(const ast::Stmt& s, Frame& f);
     void createTable(const ast::Stmt& s);
     void dropObject(const ast::Stmt& s);

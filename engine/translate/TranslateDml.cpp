@@ -304,6 +304,10 @@ std::string defaultValueSql(const Environment& env, const catalog::Object& table
     return t.sql;
 }
 
+std::string Translator::columnDefaultSql(const catalog::Object& table, const catalog::Column& c) {
+    return defaultValueSql(env_, table, c, 0);
+}
+
 // WITH CHECK OPTION on the target view: the rows it lists, with the base table's rowid.
 // The view, or one it is built on, that has WITH CHECK OPTION; nullptr when none.
 static catalog::Object* checkedView(const Environment& env, catalog::Object* view, int depth = 0) {

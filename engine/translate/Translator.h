@@ -115,6 +115,9 @@ public:
     // SELECT <expr>: one column, for IF conditions, SET, PRINT, RETURN ...
     Query scalar(const ast::Expr& e, bool asCondition, const SqlType* target = nullptr);
     DmlPlan insert(const ast::Stmt& s, bool capture);
+    // The value a column takes when a row gives none (its DEFAULT, converted to its type) as
+    // self-contained SQL; NULL when it has no default.
+    std::string columnDefaultSql(const catalog::Object& table, const catalog::Column& c);
     DmlPlan update(const ast::Stmt& s, bool capture);
     DmlPlan remove(const ast::Stmt& s, bool capture);
     // INSTEAD OF triggers: SQL that puts the rows the statement would insert into

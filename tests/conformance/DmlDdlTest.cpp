@@ -142,6 +142,9 @@ TEST_F(Conformance, TableDefinitions) {
          "(1) [abc] (1)"},
         // a NOT NULL column without a default joins only a table without rows
         {"alter table t3 add d int not null", "E4901"},
+        // the rows there take the default of a NOT NULL column, NULL in a nullable one
+        {"alter table t3 add d int not null default 7, e int null default 3; select sum(d), count(e) from t3",
+         "[21,0] W8153 (1)"},
         {"create table t4 (a int); alter table t4 add b int not null; insert t4 values (1, 2); select b from t4",
          "(1) [2] (1)"},
         {"drop table if exists t3; drop table if exists t3", ""},

@@ -6,14 +6,6 @@
 namespace qmconf {
 namespace {
 
-TEST_F(Conformance, DISABLED_AddNotNullColumnWithDefault) {
-    setup({"create table t (a int)", "insert t values (1), (2)"});
-    check({
-        {"alter table t add d int not null default 7", ""},
-        {"select sum(d) from t", "[14] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
     check({
         {"select cast(12345678901234.5678 as numeric(18,4)) + 0.0001", "[12345678901234.5679] (1)"},
