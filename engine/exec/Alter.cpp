@@ -234,21 +234,25 @@ std::optional<Message> brokenReference(sqlite3* db, const ast::Stmt& s, const st
 // default takes it in every row.
 void Engine::addedColumnValues(const ast::Stmt& s, catalog::Object& t, Frame& f, std::string& copyCols,
                                std::string& selectCols) {
+    std::optional<bool> hasRows;
+    translate::Translator tr(environment(f));
     for (const auto& c : s.table.columns) {
-        if (!c.notNull || !c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
-        sqlite3_stmt* any = internal("SELECT 1 FROM " + quoteIdent(t.name) + " LIMIT 1");
-        const bool rows = any && sqlite3_step(any) == SQLITE_ROW;
-        if (any) sqlite3_reset(any);
-        if (rows) throw RuntimeError{qmError(4901, {c.name, t.name})};
-    }
-    for (const auto& c : s.table.columns) {
-        if (!c.notNull || c.defaultText.empty() || c.identity || !c.computedText.empty()) continue;
+        if (!c.notNull || c.identity || !c.computedText.empty()) continue;
+        if (c.defaultText.empty()) {
+            if (!hasRows) {
+                sqlite3_stmt* any = internal("SELECT 1 FROM " + quoteIdent(t.name) + " LIMIT 1");
+                hasRows = any && sqlite3_step(any) == SQLITE_ROW;
+                if (any) sqlite3_reset(any);
+            }
+            if (*hasRows) throw RuntimeError{qmError(4901, {c.name, t.name})};
+            continue;
+        }
         catalog::Column col;
         col.name = c.name;
         col.type = c.type;
         col.defaultText = c.defaultText;
         copyCols += (copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
-        selectCols += (selectCols.empty() ? "" : ", ") + translate::Translator(environment(f)).columnDefaultSql(t, col);
+        selectCols += (selectCols.empty() ? "" : ", ") + tr.columnDefaultSql(t, col);
     }
 }
 

@@ -174,6 +174,7 @@ struct Translator::Impl {
     std::string tieRankSql(const ast::Select& s, const std::vector<OutCol>& out, Scope& scope);
     std::string limitSql(const ast::Expr& top, bool percent, Scope& sc, const std::string& count);
     std::string orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope);
+    const OutCol* orderedColumn(const ast::Expr& e, const std::vector<OutCol>& out);
     std::string setChainSql(const ast::Select& s, Scope* outer, std::vector<OutCol>& out, const std::string& head,
                             std::vector<std::unique_ptr<Scope>>& keep, bool levelled);
     std::string compoundOrderSql(const ast::Select& s, const std::vector<OutCol>& out);

@@ -765,19 +765,9 @@ std::string Translator::Impl::tieRankSql(const ast::Select& s, const std::vector
     std::string terms;
     for (const auto& item : s.orderBy) {
         const Expr& e = *item.expr;
-        const Typed* t = nullptr;
+        const OutCol* o = orderedColumn(e, out);
+        const Typed* t = o ? &o->value : nullptr;
         Typed own;
-        if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
-            std::int64_t n = literals->values[e.slot].integer;
-            if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
-            t = &out[static_cast<std::size_t>(n - 1)].value;
-        } else if (e.kind == ExprKind::Column && e.parts.size() == 1) {
-            for (const auto& o : out)
-                if (o.named && lex::iequals(o.name, e.parts[0])) {
-                    t = &o.value;
-                    break;
-                }
-        }
         if (!t) {
             own = expr(e, scope);
             t = &own;
@@ -793,6 +783,20 @@ void Translator::Impl::checkUngrouped(const ast::Select& s, const std::string& v
     if (grouped(s)) error(4403, {view}, line);
 }
 
+// The result column an ORDER BY item names by its position (108 past the list) or by
+// its name; nullptr for an expression.
+const OutCol* Translator::Impl::orderedColumn(const Expr& e, const std::vector<OutCol>& out) {
+    if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
+        std::int64_t n = literals->values[e.slot].integer;
+        if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
+        return &out[static_cast<std::size_t>(n - 1)];
+    }
+    if (e.kind == ExprKind::Column && e.parts.size() == 1)
+        for (const auto& o : out)
+            if (o.named && lex::iequals(o.name, e.parts[0])) return &o;
+    return nullptr;
+}
+
 // ORDER BY of a single select: a position, a result column's name, or an expression.
 std::string Translator::Impl::orderBySql(const ast::Select& s, const std::vector<OutCol>& out, Scope& headScope) {
     if (s.orderBy.empty()) return {};
@@ -802,17 +806,13 @@ std::string Translator::Impl::orderBySql(const ast::Select& s, const std::vector
         if (i) sql += ", ";
         const Expr& e = *item.expr;
         std::string term;
-        if (e.kind == ExprKind::Literal && e.litKind == lex::Tok::Integer && literals) {
-            std::int64_t n = literals->values[e.slot].integer;
-            if (n < 1 || n > static_cast<std::int64_t>(out.size())) error(108, {std::to_string(n)}, e.line);
-            term = std::to_string(n);
-        } else if (e.kind == ExprKind::Column && e.parts.size() == 1) {
-            for (const auto& o : out)
-                if (o.named && lex::iequals(o.name, e.parts[0])) {
-                    term = quoteIdent(o.sqlName);
-                    if (o.value.type.isCharacter() && !o.value.isColumn) term += " COLLATE TSQL_CI";
-                    break;
-                }
+        if (const OutCol* o = orderedColumn(e, out)) {
+            if (e.kind == ExprKind::Literal) {
+                term = std::to_string(o - out.data() + 1);
+            } else {
+                term = quoteIdent(o->sqlName);
+                if (o->value.type.isCharacter() && !o->value.isColumn) term += " COLLATE TSQL_CI";
+            }
         }
         if (term.empty()) {
             Typed t = expr(e, headScope);
