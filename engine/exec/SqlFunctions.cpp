@@ -1,4 +1,5 @@
 #include "engine/exec/SqlFunctions.h"
+#include "engine/types/Decimal.h"
 
 #include "engine/Convert.h"
 #include "engine/Errors.h"
@@ -84,6 +85,12 @@ void nextIdentity(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (sqlite3_prepare_v2(st->db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW &&
             sqlite3_column_type(q, 0) != SQLITE_NULL) {
             current = sqlite3_column_int64(q, 0);
+            types::Int128 wide = 0;  // a numeric(p,0) identity past 18 digits
+            if (sqlite3_column_type(q, 0) == SQLITE_BLOB &&
+                types::decodeWide(std::string_view(static_cast<const char*>(sqlite3_column_blob(q, 0)),
+                                                   static_cast<std::size_t>(sqlite3_column_bytes(q, 0))),
+                                  wide))
+                current = static_cast<std::int64_t>(wide);
             any = true;
         }
         sqlite3_finalize(q);

@@ -66,6 +66,14 @@ NumberForm numberForm(const SqlType& t) {
 
 bool sameNumberForm(const SqlType& a, const SqlType& b) { return numberForm(a) == numberForm(b); }
 bool scaledDecimal(const SqlType& t) { return numberForm(t).form != types::DecimalForm::None; }
+// The type two numbers held differently are compared in: float when either is a float,
+// else the decimal that holds both (as the server compares them).
+SqlType comparedAs(const SqlType& a, const SqlType& b) {
+    if (a.id == TypeId::Float || a.id == TypeId::Real || b.id == TypeId::Float || b.id == TypeId::Real)
+        return SqlType{TypeId::Float};
+    return resultTypeOf('=', a, b);
+}
+
 bool heldDifferently(const SqlType& from, const SqlType& to) {
     if (from.id == TypeId::Unknown || to.id == TypeId::Unknown) return false;
     if (from.isCharacter() != to.isCharacter()) return true;
@@ -295,10 +303,7 @@ Typed Translator::Impl::compare(const std::string& op, Typed l, Typed r, int lin
         }
         if (l.type.isNumber() && r.type.isNumber() && !sameNumberForm(l.type, r.type)) {
             // numbers held differently meet in the type the server compares them in
-            SqlType common = l.type.id == TypeId::Float || l.type.id == TypeId::Real || r.type.id == TypeId::Float ||
-                                     r.type.id == TypeId::Real
-                                 ? SqlType{TypeId::Float}
-                                 : resultTypeOf('=', l.type, r.type);
+            SqlType common = comparedAs(l.type, r.type);
             l = convertTo(l, common, ConversionContext::Implicit, line);
             r = convertTo(r, common, ConversionContext::Implicit, line);
         }
@@ -606,8 +611,19 @@ Typed Translator::Impl::inList(const Expr& e, Scope& scope) {
     Typed v = expr(*e.args[0], scope);
     std::string items;
     bool allChar = v.type.isCharacter();
+    std::vector<Typed> list;
+    for (std::size_t i = 1; i < e.args.size(); ++i) list.push_back(expr(*e.args[i], scope));
+    // numbers held differently are all compared in one type
+    if (v.type.isNumber()) {
+        SqlType common = v.type;
+        for (const Typed& it : list)
+            if (it.type.isNumber() && !sameNumberForm(common, it.type)) common = comparedAs(common, it.type);
+        v = convertTo(v, common, ConversionContext::Implicit, e.line);
+        for (Typed& it : list)
+            if (it.type.isNumber()) it = convertTo(it, common, ConversionContext::Implicit, e.line);
+    }
     for (std::size_t i = 1; i < e.args.size(); ++i) {
-        Typed it = expr(*e.args[i], scope);
+        Typed it = list[i - 1];
         if (it.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown)
             it = convertTo(it, v.type, ConversionContext::Implicit, e.line);
         else if (v.type.isCharacter() && !it.type.isCharacter() && !it.isNull)
@@ -649,6 +665,15 @@ Typed Translator::Impl::inSelect(const Expr& e, Scope& scope) {
         lhs = v.sql;
     } else if (v.type.isCharacter() && !v.isColumn) {
         lhs = "(" + lhs + " COLLATE TSQL_CI)";
+    } else if (!cols.empty() && v.type.isNumber() && cols[0].value.type.isNumber() &&
+               !sameNumberForm(v.type, cols[0].value.type)) {
+        // numbers held differently meet in one type on both sides
+        SqlType common = comparedAs(v.type, cols[0].value.type);
+        Typed inner;
+        inner.sql = "s." + quoteIdent(cols[0].sqlName);
+        inner.type = cols[0].value.type;
+        sub = "SELECT " + convertTo(inner, common, ConversionContext::Implicit, e.line).sql + " FROM (" + sub + ") AS s";
+        lhs = convertTo(v, common, ConversionContext::Implicit, e.line).sql;
     }
     Typed t;
     t.type = SqlType{TypeId::Bit};
@@ -736,8 +761,21 @@ Typed Translator::Impl::caseExpr(const Expr& e, Scope& scope) {
     std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
     std::vector<std::string> whens;
     std::vector<Typed> results;
-    for (; i + 1 < end; i += 2) {
-        Typed w = expr(*e.args[i], scope);
+    // CASE x WHEN a …: numbers held differently are compared in one type
+    SqlType common = operand.type;
+    std::vector<Typed> tests;
+    for (std::size_t k = i; k + 1 < end; k += 2) {
+        tests.push_back(expr(*e.args[k], scope));
+        if (e.hasOperand && common.isNumber() && tests.back().type.isNumber() && !sameNumberForm(common, tests.back().type))
+            common = comparedAs(common, tests.back().type);
+    }
+    if (e.hasOperand && common.isNumber()) {
+        operand = convertTo(operand, common, ConversionContext::Implicit, e.line);
+        for (Typed& w : tests)
+            if (w.type.isNumber()) w = convertTo(w, common, ConversionContext::Implicit, e.line);
+    }
+    for (std::size_t k = 0; i + 1 < end; i += 2, ++k) {
+        Typed w = tests[k];
         if (e.hasOperand) {
             if (w.type.isCharacter() && !operand.type.isCharacter() && operand.type.id != TypeId::Unknown)
                 w = convertTo(w, operand.type, ConversionContext::Implicit, e.line);

@@ -86,6 +86,16 @@ TEST_F(Conformance, DecimalsMeetAcrossScales) {
         {"select a from (values (1), (2.5), (12345678901234567890.5)) v(a) order by a",
          "[1.0;2.5;12345678901234567890.5] (3)"},
         {"insert k (v) values (12345678901234567.01)", "E2627"},
+        {"select count(*) from k where v in (-1.5, 12345678901234567.02) and w in (1.5, 2) and m not in (1, 2.5)",
+         "[1] (1)"},
+        {"select case w when 1.5 then 'a' when -0.5 then 'b' end, case m when 2.5 then 1 when -3 then 2 end from k order by v",
+         "[a,2;a,1;b,NULL] (3)"},
+        {"select count(*) from k where w in (select m from k) or m in (select w + 1 from k)", "[1] (1)"},
+        {"declare @d numeric(6,2) = 0; while @d < 1 set @d = @d + 0.25; print @d; print cast(@d as varchar(10)) + 'x'",
+         "P:1.00 P:1.00x"},
+        {"create table idt (id numeric(20,0) identity primary key, x int); insert idt (x) values (1), (2); "
+         "select id from idt where id = scope_identity() or id = @@identity",
+         "(2) [2] (1)"},
     });
 }
 
