@@ -418,8 +418,7 @@ void Engine::upgradeHeldDecimals() {
             const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
             const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
             int c = name ? t->columnIndex(name) : -1;
-            if (c < 0 || !t->columns[c].computed.empty() || types::decimalForm(t->columns[c].type) == types::DecimalForm::None)
-                continue;
+            if (c < 0 || types::decimalForm(t->columns[c].type) == types::DecimalForm::None) continue;
             if (declared && std::string_view(declared).rfind(translate::sqliteColumnType(t->columns[c].type), 0) != 0) old = true;
         }
         sqlite3_finalize(info);

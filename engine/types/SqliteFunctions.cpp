@@ -547,31 +547,6 @@ void avgFloatFinal(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, static_cast<double>(sum / static_cast<long double>(s->count)));
 }
 
-void avgNumericFinalize(sqlite3_context* ctx) {
-    AggregateState<AvgState> s(ctx, false);
-    if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
-    int scale = s->scale;
-    if (!s->real && scale <= 18) {
-        __int128 factor = 1;
-        for (int i = 0; i < scale; ++i) factor *= 10;
-        // Truncates toward zero, as the server does for the average's last digit.
-        __int128 scaled = s->isum * factor / s->count;
-        if (scale == 0) { sqlite3_result_int64(ctx, static_cast<std::int64_t>(scaled)); return; }
-        __int128 whole = scaled / factor, frac = scaled % factor;
-        sqlite3_result_double(ctx, static_cast<double>(whole) + static_cast<double>(frac) / static_cast<double>(factor));
-        return;
-    }
-    long double avg = s->rsum / static_cast<long double>(s->count);
-    long double factor = std::pow(10.0L, scale);
-    // The values are doubles: 75.123456 is stored as 75.1234559999..., so nudge by a few
-    // units of their precision before cutting, or the last digit would be lost.
-    long double scaled = avg * factor;
-    long double nudge = std::max(1e-9L, std::fabs(scaled) * 1e-14L);
-    long double t = std::trunc(scaled + (scaled >= 0 ? nudge : -nudge));
-    if (scale == 0) { sqlite3_result_int64(ctx, clampToInt64(t)); return; }
-    sqlite3_result_double(ctx, static_cast<double>(t / factor));
-}
-
 // SUM over int (user data null or "int") or bigint ("bigint"): 8115 once the running
 // sum leaves the result type's range.
 struct SumState {
@@ -620,17 +595,11 @@ void sumAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], 1); }
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], -1); }
 
-double decimalScaled(double x, int scale, bool truncate);
-
-// The user data, when there is one, is the scale the sum is brought to (tsql_sum_<scale>).
 void sumFinal(sqlite3_context* ctx) {
     AggregateState<AvgState> s(ctx, false);
     if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
     if (s->real) {
-        double x = static_cast<double>(s->rsum);
-        if (const void* d = sqlite3_user_data(ctx); d && std::isfinite(x) && std::fabs(x) < 1e17)
-            x = decimalScaled(x, *static_cast<const int*>(d), false);
-        sqlite3_result_double(ctx, x);
+        sqlite3_result_double(ctx, static_cast<double>(s->rsum));
         return;
     }
     if (s->isum >= std::numeric_limits<std::int64_t>::min() && s->isum <= std::numeric_limits<std::int64_t>::max())
@@ -1622,22 +1591,12 @@ void registerSqliteExtensions(sqlite3* db) {
                       void (*final)(sqlite3_context*), void (*inverse)(sqlite3_context*, int, sqlite3_value**)) {
         sqlite3_create_window_function(db, name, args, agg, data, step, final, final, inverse, nullptr);
     };
-    static const int kScales[39] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
-    window("tsql_avg_numeric", 2, nullptr, avgStep, avgNumericFinalize, avgInverse);
-    window("tsql_avg_numeric", 1, nullptr, avgStep, avgNumericFinalize, avgInverse);
-    for (int i = 0; i <= 38; ++i)
-        window(("tsql_avg_numeric_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), avgStep,
-               avgNumericFinalize, avgInverse);
     window("tsql_avg_int", 1, nullptr, avgStep, avgIntFinal, avgInverse);
     window("tsql_avg_float", 1, nullptr, avgStep, avgFloatFinal, avgInverse);
     window("tsql_sum_int", 1, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum_int", 2, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum_bigint", 1, const_cast<char*>(kBigint), sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum", 1, nullptr, sumStep, sumFinal, sumInverse);
-    for (int i = 1; i <= 38; ++i)
-        window(("tsql_sum_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), sumStep, sumFinal,
-               sumInverse);
     static const auto kExact = [] {
         struct All { ExactAggregate sums[39], averages[39], money[2]; } all{};
         for (int i = 0; i <= 38; ++i) {
