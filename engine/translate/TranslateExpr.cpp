@@ -585,6 +585,9 @@ Typed Translator::Impl::collate(const Expr& e, Scope& scope) {
 Typed Translator::Impl::like(const Expr& e, Scope& scope) {
     Typed v = expr(*e.args[0], scope);
     Typed p = expr(*e.args[1], scope);
+    // a decimal is matched as its text ("1.50"), not as it is held
+    if (scaledDecimal(v.type)) v = convertTo(v, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
+    if (scaledDecimal(p.type)) p = convertTo(p, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
     std::string esc = e.args.size() > 2 ? expr(*e.args[2], scope).sql : "NULL";
     bool unicode = v.type.isUnicode() || p.type.isUnicode();
     Typed t;

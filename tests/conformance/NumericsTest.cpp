@@ -91,6 +91,7 @@ TEST_F(Conformance, DecimalsMeetAcrossScales) {
         {"select case w when 1.5 then 'a' when -0.5 then 'b' end, case m when 2.5 then 1 when -3 then 2 end from k order by v",
          "[a,2;a,1;b,NULL] (3)"},
         {"select count(*) from k where w in (select m from k) or m in (select w + 1 from k)", "[1] (1)"},
+        {"select count(*) from k where w like '1.5%' or m like '-3.00' or v like '%.02'", "[3] (1)"},
         {"declare @d numeric(6,2) = 0; while @d < 1 set @d = @d + 0.25; print @d; print cast(@d as varchar(10)) + 'x'",
          "P:1.00 P:1.00x"},
         {"create table idt (id numeric(20,0) identity primary key, x int); insert idt (x) values (1), (2); "
