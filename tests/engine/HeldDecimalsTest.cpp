@@ -34,6 +34,23 @@ protected:
         for (const char* sql : rows) ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(db);
     }
+    // The indexes of table that name column, as the file holds them (the session is closed).
+    int indexesOver(const std::string& table, const std::string& column) {
+        session.reset();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir.path() / "Test.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql LIKE ?2";
+        int n = -1;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, ("%\"" + column + "\"%").c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return n;
+    }
     void reopen() {
         SessionOptions o;
         o.dataDirectory = dir.path();
@@ -64,18 +81,7 @@ TEST_F(HeldDecimals, AnOlderFileIsConvertedWhenOpened) {
     session.reset();
     reopen();
     EXPECT_EQ(scalar("select v from m where id = 1"), "75.50");
-    session.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir.path() / "Test.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'm' AND sql LIKE "
-                                     "'%\"v\"%'",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the index on v";
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(indexesOver("m", "v"), 1);
 }
 
 // The same rebuild serves ALTER TABLE: the table's indexes and its constraints' names
@@ -88,18 +94,7 @@ TEST_F(HeldDecimals, AlterTableKeepsIndexesAndConstraintNames) {
     EXPECT_NE(s.allText().find("CK__t__b"), std::string::npos) << s.allText();
     ok("insert t values (3, 7, 2.25)");
     EXPECT_EQ(column("select c from t order by a"), (std::vector<std::string>{"NULL", "2.250"}));
-    session.reset();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir.path() / "Test.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 't' AND sql "
-                                     "LIKE '%\"b\"%'",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the index on b";
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    EXPECT_EQ(indexesOver("t", "b"), 1);
 }
 
 }  // namespace
