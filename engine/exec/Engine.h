@@ -56,6 +56,8 @@ public:
     void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
     // qm_var('@v'): a variable of the SELECT @v = ... in progress
     void readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // qm_lazy_row(capture): the rowid a one-row INSERT's `inserted` still reads in its table, or NULL
+    void lazyRowOf(sqlite3_context* ctx, sqlite3_value* capture);
 
     // ---- running statements (exec/Run.cpp) ----
     Flow runStatements(const std::vector<ast::StmtPtr>& list, Frame& f);
@@ -174,9 +176,16 @@ private:
     }
     // INSERT INTO the capture table VALUES (one ? for each of its width columns)
     sqlite3_stmt* captureFill(CaptureSlot& slot, int width);
-    // Puts the row of table inserted last, with its rowid, at rowid 1 of the capture table
-    // (replacing the row there)
+    // Puts the row of table with rowid ?1 at rowid 1 of the capture table (replacing the row there)
     sqlite3_stmt* captureLastRow(CaptureSlot& slot, const catalog::Object& table);
+    // ---- a one-row INSERT's `inserted` (exec/OneRowCapture.cpp) ----
+    // The SQL triggers read `inserted` from: the capture table, or while the row is left
+    // in its table (leaveRowInTable), that row; empty where `inserted` is the capture table.
+    std::string insertedSource(const catalog::Object& table, const std::string& capture);
+    void leaveRowInTable(const CaptureSlot& slot, const catalog::Object& table, int level, std::int64_t rowid);
+    // Before a statement that could change a row left in its table: copied to its capture.
+    void settleLazyRows(const ast::Stmt& s);
+    void copyLazyRow(const std::string& capture);
     void resolveView(catalog::Object& view);
     void checkInlineFunction(catalog::Object& fn);
     std::string columnSql(const std::string& table, const ast::TableDef& def, const ast::ColumnDef& c);

@@ -104,6 +104,7 @@ void Engine::runTrigger(catalog::Object& trigger, catalog::Object& table, const 
     translate::TriggerTables tt;
     tt.table = &table;
     tt.inserted = ins;
+    tt.insertedSource = insertedSource(table, ins);
     tt.deleted = del;
     tt.action = action;
     tt.firing = firing;

@@ -73,6 +73,7 @@ void Engine::closeDatabase() {
     captureTables_.clear();
     dirtyCaptures_.clear();
     singleRowCaptures_.clear();
+    lazyRows_.clear();
     if (db_) {
         std::lock_guard lock(interruptMutex_);
         sqlite3_close_v2(db_);
@@ -178,6 +179,7 @@ void Engine::endTransaction(bool commit) {
         dirtyCaptures_.insert(singleRowCaptures_.begin(), singleRowCaptures_.end());
         singleRowCaptures_.clear();
         captureTables_.clear();
+        lazyRows_.clear();  // the rows themselves are gone
     };
     if (!commit) rolledBack();
     if (sqlite3_get_autocommit(db_)) return;
@@ -239,6 +241,7 @@ void Engine::keepTriggerRowsAcrossRollback() {
     }
     execOk("ROLLBACK");
     captureTables_.clear();
+    lazyRows_.clear();
     for (const auto& k : kept) {
         std::string table = "temp." + translate::quoteIdent(k.name);
         execOk("CREATE TEMP TABLE IF NOT EXISTS " + translate::quoteIdent(k.name) + " " + k.columns);

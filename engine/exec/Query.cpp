@@ -164,6 +164,7 @@ void Engine::warnIfNullsEliminated(const ast::Stmt& s, const Frame& f) {
 SessionState::CaptureSlot& Engine::captureSlot(char kind, int level, const catalog::Object& table,
                                                bool replacingRowOne) {
     CaptureSlot& slot = captureSlots_[{table.id, level, kind}];
+    if (!lazyRows_.empty()) lazyRows_.erase(slot.name);  // a new statement's rows
     auto& shape = captureShapes_[table.id];
     if (slot.version != catalog_.version() || slot.name.empty()) {
         // The columns are part of the name: after ALTER TABLE the rows go to a table of the new shape.
@@ -216,7 +217,7 @@ sqlite3_stmt* Engine::captureLastRow(CaptureSlot& slot, const catalog::Object& t
         for (const auto& c : table.columns) columns += translate::quoteIdent(c.name) + ", ";
         std::string sql = "INSERT OR REPLACE INTO temp." + translate::quoteIdent(slot.name) + " (rowid, " + columns +
                           "qm_rowid) SELECT 1, " + columns + "rowid FROM " + translate::quoteIdent(table.name) +
-                          " WHERE rowid = last_insert_rowid()";
+                          " WHERE rowid = ?1";
         slot.fillLast = internal(sql);
     }
     return slot.fillLast;
@@ -519,9 +520,9 @@ Flow Engine::runDml(const ast::Stmt& s, Frame& f) {
                 sqlite3_reset(c.stmt);
                 if (rc == SQLITE_DONE) {
                     n = sqlite3_changes64(db_);
-                    sqlite3_stmt* last = captureLastRow(insSlot, table);
-                    rc = last ? sqlite3_step(last) : SQLITE_ERROR;
-                    if (last) sqlite3_reset(last);
+                    leaveRowInTable(insSlot, table, f.nestLevel, sqlite3_last_insert_rowid(db_));
+                    // OUTPUT and CHECK OPTION read the capture table itself
+                    if (!s.output.empty() || !c.dml.checkView.empty()) copyLazyRow(ins);
                 }
                 if (rc == SQLITE_DONE) singleRowCaptures_.insert(ins);
                 else dirtyCaptures_.insert(ins);
@@ -1038,6 +1039,12 @@ std::vector<bool> Engine::columnsSet(const translate::TriggerTables& t) {
 
 void Engine::fireTriggers(catalog::Object& table, char action, Frame& f, const std::string& ins,
                           const std::string& del, const ast::Stmt* firing) {
+    // the row a one-row INSERT left in its table is `inserted` only while its triggers run
+    struct Forget {
+        std::map<std::string, LazyRow>& rows;
+        const std::string& capture;
+        ~Forget() { if (!rows.empty()) rows.erase(capture); }
+    } forget{lazyRows_, ins};
     for (catalog::Object* trig : catalog_.triggersOf(table.name, action)) {
         // A trigger's own changes to its table do not fire it again (RECURSIVE_TRIGGERS OFF).
         if (!triggerStack_.empty() && triggerStack_.back() == trig) continue;

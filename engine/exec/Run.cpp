@@ -830,6 +830,7 @@ static bool runsWithoutDatabase(StmtKind k) {
 // Each kind of statement to the handler in the file that owns it.
 Flow Engine::dispatch(const ast::Stmt& s, Frame& f) {
     if (!db_ && !runsWithoutDatabase(s.kind)) throw RuntimeError{noDatabase(), true};
+    if (!lazyRows_.empty()) settleLazyRows(s);
     switch (s.kind) {
     case StmtKind::Select: return runSelect(s, f);
     case StmtKind::Insert: case StmtKind::Update: case StmtKind::Delete: return runDml(s, f);
@@ -1364,6 +1365,10 @@ void varThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     static_cast<Engine*>(sqlite3_user_data(ctx))->readVariable(ctx, argc, argv);
 }
 
+void lazyRowThunk(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    static_cast<Engine*>(sqlite3_user_data(ctx))->lazyRowOf(ctx, argv[0]);
+}
+
 }  // namespace
 
 void registerUdf(sqlite3* db, Engine* engine) {
@@ -1372,6 +1377,7 @@ void registerUdf(sqlite3* db, Engine* engine) {
     sqlite3_create_function_v2(db, "qm_var", 1, SQLITE_UTF8, engine, varThunk, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_cascade_level", 0, SQLITE_UTF8, engine, cascadeLevelThunk, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(db, "qm_lazy_row", 1, SQLITE_UTF8, engine, lazyRowThunk, nullptr, nullptr, nullptr);
 }
 
 void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

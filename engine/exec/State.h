@@ -164,6 +164,14 @@ struct SessionState {
     // capture tables whose only row (rowid 1) a one-row INSERT put there: the next one-row
     // INSERT replaces it instead of clearing the table first (a dirty mark takes precedence)
     std::set<std::string> singleRowCaptures_;
+    // One-row INSERTs whose `inserted` still reads the new row in its own table, by capture
+    // table name: the row, until it is copied there (exec/OneRowCapture.cpp)
+    struct LazyRow {
+        std::int64_t rowid = 0;
+        const catalog::Object* table = nullptr;  // alive while its statement runs
+        int level = 0;
+    };
+    std::map<std::string, LazyRow> lazyRows_;
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     int insertExecCounter_ = 0;

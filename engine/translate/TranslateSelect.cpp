@@ -176,7 +176,10 @@ Source Translator::Impl::namedSource(const std::vector<std::string>& parts, cons
             sc.nullable = c.nullable;
             src.cols.push_back(std::move(sc));
         }
-        sql = "temp." + quoteIdent(lex::iequals(name, "inserted") ? env.trigger->inserted : env.trigger->deleted) +
+        bool ins = lex::iequals(name, "inserted");
+        sql = (ins && !env.trigger->insertedSource.empty() ? env.trigger->insertedSource
+                                                           : "temp." + quoteIdent(ins ? env.trigger->inserted
+                                                                                      : env.trigger->deleted)) +
               " AS " + quoteIdent(src.sqlAlias);
         return src;
     }

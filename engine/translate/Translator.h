@@ -52,6 +52,9 @@ struct TranslateError {
 struct TriggerTables {
     catalog::Object* table = nullptr;  // the table whose trigger runs
     std::string inserted, deleted;     // SQLite names of the pseudo-tables
+    // when not empty: the SQL `inserted` is read from instead of its table (a derived
+    // table over it and the row a one-row INSERT left in its own table)
+    std::string insertedSource;
     // the statement that fired the trigger, for UPDATE(column); null: rows a foreign
     // key action changed
     const ast::Stmt* firing = nullptr;

@@ -193,6 +193,43 @@ TEST_F(Conformance, ErrorsInsideModules) {
     });
 }
 
+// `inserted` keeps the rows the statement inserted, whatever the trigger does to them
+// in the table afterwards: updates, deletes, a reference's cascade, dynamic SQL, a
+// procedure, a nested trigger or a failed statement of its own.
+TEST_F(Conformance, InsertedKeepsTheInsertedRows) {
+    setup({"create table lg (step varchar(10), v int)", "create table p (id int primary key)", "insert p values (1)",
+           "create table a (id int primary key, v int)",
+           "create trigger a_i on a after insert as set nocount on; insert lg select 'a1', v from inserted; "
+           "update a set v = a.v + 100 from a join inserted i on a.id = i.id; insert lg select 'a2', v from inserted",
+           "create table b (id int primary key, pid int references p on delete cascade, v int)",
+           "create trigger b_i on b after insert as set nocount on; delete p where id = (select pid from inserted); "
+           "insert lg select 'b', v from inserted",
+           "create table e (id int primary key, v int)",
+           "create trigger e_i on e after insert as set nocount on; exec('update e set v = -1; delete e'); "
+           "insert lg select 'e', v from inserted",
+           "create table k (id int primary key, v int)", "create proc zero_k as set nocount on; update k set v = 0",
+           "create trigger k_i on k after insert as set nocount on; exec zero_k; insert lg select 'k', v from inserted",
+           "create table n (id int primary key, v int)",
+           "create table m (id int primary key, v int)",
+           "create trigger m_i on m after insert as set nocount on; update n set v = v * 10; "
+           "insert lg select 'm', v from inserted",
+           "create trigger n_u on n after update as set nocount on; update m set v = -v",
+           "insert n values (1, 1)",
+           "create table d (id int primary key, v int)",
+           "create trigger d_i on d after insert as set nocount on; "
+           "declare @x int = (select v from inserted); truncate table d; insert lg values ('d', @x); "
+           "insert lg select 'd', v from inserted"});
+    check({
+        {"insert a values (1, 5); select v from a", "{1} {1} {1} (1) [105] (1)"},
+        {"insert b values (1, 1, 6); select count(*) from b", "{1} {1} (1) [0] (1)"},
+        {"insert e values (1, 7); select count(*) from e", "{1} {1} {1} (1) [0] (1)"},
+        {"insert k values (1, 8); select v from k", "{1} {1} (1) [0] (1)"},
+        {"insert m values (1, 9); select v from m", "{1} {1} {1} (1) [-9] (1)"},
+        {"insert d values (1, 4); select count(*) from d", "{1} {1} (1) [0] (1)"},
+        {"select step, v from lg order by step", "[a1,5;a2,5;b,6;d,4;d,4;e,7;k,8;m,9] (8)"},
+    });
+}
+
 TEST_F(Conformance, NestLevelsAndPatterns) {
     setup({"create table t (a int)", "insert t values (1), (2)", "create proc pn as select @@nestlevel",
            "create table l (n int)",
