@@ -33,7 +33,7 @@ const char* kindName(const Object& o) {
     case ObjectKind::View: return "V";
     case ObjectKind::Procedure: return "P";
     case ObjectKind::Trigger: return "TR";
-    case ObjectKind::Function: return o.inlineTable ? "IF" : "FN";
+    case ObjectKind::Function: return o.inlineTable ? "IF" : o.multiStatementTable ? "TF" : "FN";
     }
     return "U";
 }
@@ -190,11 +190,12 @@ bool Catalog::load(sqlite3* db, Message& error) {
         } else {
             o = std::make_unique<Object>();
             o->kind = kind == "V" ? ObjectKind::View : kind == "P" ? ObjectKind::Procedure
-                      : kind == "FN" || kind == "IF"   ? ObjectKind::Function
+                      : kind == "FN" || kind == "IF" || kind == "TF" ? ObjectKind::Function
                                                        : ObjectKind::Trigger;
             o->name = name;
             o->definition = def;
             o->inlineTable = kind == "IF";
+            o->multiStatementTable = kind == "TF";
             if (o->kind == ObjectKind::Trigger) {
                 Message m;
                 o->module = parseModule(def, m);

@@ -65,8 +65,10 @@ struct Object {
     std::vector<std::pair<std::string, std::string>> checks;  // constraint name, column (or empty)
     bool hasIdentity = false;
 
-    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query)
+    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query), or a
+    // multi-statement one (RETURNS @t TABLE (...) ... BEGIN ... END)
     bool inlineTable = false;
+    bool multiStatementTable = false;
 
     // triggers
     bool onInsert = false, onUpdate = false, onDelete = false, insteadOf = false;

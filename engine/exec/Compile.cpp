@@ -39,6 +39,7 @@ private:
         case StmtKind::CreateProc: case StmtKind::CreateTrigger: case StmtKind::CreateFunction: {
             std::set<std::string> params;
             for (const auto& p : s.params) params.insert(p.name);
+            if (!s.returnVar.empty()) params.insert(s.returnVar);  // RETURNS @t TABLE: the body's table
             VariableCheck check(params);
             check.statements(s.body);
             if (s.select) check.select(*s.select);  // an inline table-valued function's query

@@ -230,10 +230,9 @@ void Engine::createModule(const ast::Stmt& s) {
         obj->kind = catalog::ObjectKind::Procedure;
     } else if (s.kind == StmtKind::CreateFunction) {
         obj->kind = catalog::ObjectKind::Function;
-        // a multi-statement table-valued function (RETURNS @t TABLE) is refused by name
         const ast::Stmt& c = obj->module->create();
-        if (c.on) throw RuntimeError{qmError(40517, {"RETURNS @table TABLE"})};
         obj->inlineTable = c.select != nullptr;
+        obj->multiStatementTable = !c.returnVar.empty();
         if (obj->inlineTable) checkInlineFunction(*obj);
     } else {
         obj->kind = catalog::ObjectKind::Trigger;
@@ -370,15 +369,28 @@ Flow Engine::runTruncate(const ast::Stmt& s, Frame&) {
 
 // DECLARE @t TABLE (...): a temporary table the frame drops when it ends.
 Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
-    const std::string& name = s.target.front();
+    declareTableVariable(s.target.front(), s.table, f);
+    return Flow::Next;
+}
+
+void Engine::declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f) {
     if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
-    std::string sql = sqliteTableSql(name, s.table, true);
+    const std::string sql = sqliteTableSql(name, def, true);
     std::string err;
-    if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
+    bool made = false;
+    if (auto idle = idleTables_.find(name); idle != idleTables_.end()) {
+        // left empty by a frame that ended while a statement ran: the same table serves again
+        made = idle->second == sql;
+        idleTables_.erase(idle);
+        const std::string table = "temp." + quoteIdent(name);
+        if (!execOk(made ? "DELETE FROM " + table : "DROP TABLE " + table, &err)) throw RuntimeError{sqliteError(err)};
+    }
+    if (!made && !execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
+    tableVariableSql_[name] = sql;
     // the catalog keeps a CREATE text for it, like any table
     std::string text = "CREATE TABLE [" + name + "] (";
-    for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
-        const auto& c = s.table.columns[i];
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        const auto& c = def.columns[i];
         if (!c.computedText.empty()) {
             text += (i ? ", [" : "[") + c.name + "] AS " + c.computedText;
             continue;
@@ -387,9 +399,9 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
         if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
         if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
     }
-    if (!s.table.primaryKey.empty()) {
+    if (!def.primaryKey.empty()) {
         text += ", PRIMARY KEY (";
-        for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
+        for (std::size_t i = 0; i < def.primaryKey.size(); ++i) text += (i ? ", [" : "[") + def.primaryKey[i] + "]";
         text += ")";
     }
     text += ")";
@@ -401,7 +413,6 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
     auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
     if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
     f.tableVariables.push_back(name);
-    return Flow::Next;
 }
 
 }  // namespace quillmere::engine::exec

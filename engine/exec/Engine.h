@@ -50,8 +50,10 @@ public:
     catalog::Catalog& catalog() { return catalog_; }
     // a statement parameter's value in the frame (literal, variable or expression)
     Value paramValue(const translate::ParamRef& p, Frame& f, SqlType* type);
-    // qm_udf(name, args...): runs a user-defined scalar function for SQLite
-    void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // qm_udf(name, args...) / qm_tvf(name, args...): runs a user-defined scalar function, or
+    // a multi-statement table-valued one (table), for SQLite
+    void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool table);
+    Value packedRows(const std::string& name, const ast::TableDef& def);
     // qm_var('@v'): a variable of the SELECT @v = ... in progress
     void readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
@@ -188,6 +190,7 @@ private:
     // after the trigger body ran: 3609 (or unwinding to the outermost trigger) when it ended the transaction
     void afterTriggerBody();
     void dropTableVariables(Frame& f);
+    void dropIdleTables();  // table variables SQLite could not drop while a statement ran
     Flow runExec(const ast::Stmt& s, Frame& f);
     Flow runExecuteSql(const ast::Stmt& s, Frame& f);
     void checkTrancountAfterExecute(int before);
@@ -205,6 +208,7 @@ private:
     void createIndex(const ast::Stmt& s);
     void dropIndex(const ast::Stmt& s);
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
+    void declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,

@@ -167,6 +167,10 @@ struct SessionState {
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     int insertExecCounter_ = 0;
+    // table variables: the SQL each was made with, and those SQLite could not drop
+    // while a statement ran, emptied, with that SQL (exec/Run.cpp, dropTableVariables)
+    std::unordered_map<std::string, std::string> tableVariableSql_;
+    std::map<std::string, std::string> idleTables_;
 };
 
 // What lives as long as one batch. A batch run from inside a result sink (a nested

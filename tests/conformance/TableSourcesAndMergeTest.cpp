@@ -1,5 +1,5 @@
-// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, inline table-valued
-// functions, PIVOT/UNPIVOT, and MERGE.
+// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, inline and
+// multi-statement table-valued functions, PIVOT/UNPIVOT, and MERGE.
 #include "tests/conformance/Conformance.h"
 
 namespace qmconf {
@@ -164,6 +164,76 @@ TEST_F(TableFunctions, Errors) {
         {"create function dbo.bad (@n int) returns table as return (select @n + 1)", "E4511"},
         {"create function dbo.bad (@n int) returns table as return (select id from nosuch)", "E208"},
         {"create function dbo.bad (@n int) returns table as return (select @m as x)", "E137"},
+        {"select object_id('bad')", "[NULL] (1)"},
+    });
+}
+
+// Multi-statement table-valued functions (RETURNS @t TABLE): the body fills its table.
+class StatementFunctions : public TableSources {
+protected:
+    void SetUp() override {
+        TableSources::SetUp();
+        setup({"create function dbo.tm (@n int, @suffix varchar(5) = '!') returns @t table (id int primary key, "
+               "label varchar(15)) as\nbegin insert @t select id, name + @suffix from s where id <= @n;\n"
+               "if @n > 2 insert @t values (99, 'many'); return end",
+               "create function dbo.tc (@v varchar(10)) returns @r table (a int not null, n int) as begin "
+               "declare @x int = cast(@v as int); insert @r values (@x, 0); insert @r select mark, 1 from sc where sid = @x; "
+               "return; end"});
+    }
+};
+
+TEST_F(StatementFunctions, CreatedCalledChanged) {
+    check({
+        {"select * from dbo.tm(2, 'x') order by id", "[1,ax;2,bbx] (2)"},
+        {"select count(*) from tm(3, default)", "[4] (1)"},
+        {"declare @k int = 1, @p varchar(5) = '#'; select label from dbo.tm(@k + 1, @p) where id > 1", "[bb#] (1)"},
+        {"select * from dbo.tm(0, default)", "[] (0)"},
+        {"select count(*) from dbo.tm(null, null)", "[0] (1)"},
+        {"select label from dbo.tm(1, null)", "[NULL] (1)"},
+        // typed as the return table declares: label compares as varchar does
+        {"select id from dbo.tm(2, default) where label = 'A!  '", "[1] (1)"},
+        {"select len(label), count(*) from dbo.tm(3, '') group by len(label) order by 1", "[1,1;2,1;3,1;4,1] (4)"},
+        {"select s.name, t.label from s join dbo.tm(2, '?') as t on t.id = s.id order by s.id desc", "[bb,bb?;a,a?] (2)"},
+        {"select s.id, (select count(*) from dbo.tm(s.id, default)) from s order by s.id", "[1,1;2,2;3,4] (3)"},
+        {"select s.id, t.label from s cross apply dbo.tm(s.id - 1, s.name) t order by s.id, t.id",
+         "[2,abb;3,accc;3,bbccc] (3)"},
+        {"select s.id, t.label from s outer apply dbo.tm(s.id - 1, default) as t where s.id < 3 order by s.id",
+         "[1,NULL;2,a!] (2)"},
+        // the caller's table variables beside the function's
+        {"declare @c table (id int); insert @c select id from dbo.tm(3, default); select count(*), max(id) from @c",
+         "(4) [4,99] (1)"},
+        // one function inside another, and inside a view
+        {"create function dbo.tn (@n int) returns @u table (id int) as begin "
+         "insert @u select id from dbo.tm(@n, default) where id < 10 return end",
+         ""},
+        {"select count(*) from dbo.tn(3)", "[3] (1)"},
+        {"create view vt as select label from dbo.tm(2, '.')", ""},
+        {"select * from vt order by label", "[a.;bb.] (2)"},
+        {"select case when object_id('tm', 'TF') > 0 then 1 else 0 end, object_id('tm', 'FN'), "
+         "(select type from sys.objects where name = 'tm'), (select type_desc from sys.objects where name = 'tm')",
+         "[1,NULL,TF,SQL_TABLE_VALUED_FUNCTION] (1)"},
+        {"alter function dbo.tm (@n int, @suffix varchar(5) = '') returns @t table (id int, label varchar(15), "
+         "twice int) as begin insert @t select id, name, id * 2 from s where id = @n return end",
+         ""},
+        {"select twice, label from dbo.tm(2, default)", "[4,bb] (1)"},
+        {"drop view vt; drop function dbo.tn; drop function dbo.tm; select * from dbo.tm(1, default)", "E208"},
+        {"select object_id('tm')", "[NULL] (1)"},
+    });
+}
+
+TEST_F(StatementFunctions, Errors) {
+    check({
+        {"select * from dbo.tc('1') order by n, a", "[1,0;70,1;80,1;90,1] (4)"},
+        // an error inside the body is the calling statement's
+        {"select * from dbo.tc('x'); print 'next'", "E245"},
+        {"select a from dbo.tc(null); print 'next'", "E515 P:next"},
+        {"select * from dbo.tm(1)", "E313"},
+        {"select * from dbo.tm(1, 'a', 2)", "E8144"},
+        {"select dbo.tm(1, 'x')", "E4121"},
+        {"select nosuch from dbo.tm(1, default)", "E207"},
+        // checked when created: only its parameters and its table; RETURN takes no value
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t values (@m) return end", "E137"},
+        {"create function dbo.bad () returns @t table (a int) as begin return 1 end", "E178"},
         {"select object_id('bad')", "[NULL] (1)"},
     });
 }
