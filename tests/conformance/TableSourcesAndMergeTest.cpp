@@ -199,9 +199,13 @@ TEST_F(StatementFunctions, CreatedCalledChanged) {
          "[2,abb;3,accc;3,bbccc] (3)"},
         {"select s.id, t.label from s outer apply dbo.tm(s.id - 1, default) as t where s.id < 3 order by s.id",
          "[1,NULL;2,a!] (2)"},
-        // the caller's table variables beside the function's
+        // the caller's table variables beside the function's; a scalar function's, called row by row
         {"declare @c table (id int); insert @c select id from dbo.tm(3, default); select count(*), max(id) from @c",
          "(4) [4,99] (1)"},
+        {"create function dbo.cnt (@n int) returns int as begin declare @t table (a int); "
+         "insert @t select id from s where id <= @n; return (select count(*) from @t) end",
+         ""},
+        {"select id, dbo.cnt(id) from s order by id", "[1,1;2,2;3,3] (3)"},
         // one function inside another, and inside a view
         {"create function dbo.tn (@n int) returns @u table (id int) as begin "
          "insert @u select id from dbo.tm(@n, default) where id < 10 return end",
