@@ -1,6 +1,6 @@
 // Checks the server makes while compiling a batch, before any of it runs: every
 // variable is declared once, above its first use in the text (not in the order
-// the statements happen to run).
+// the statements happen to run); a function's body changes nothing outside it.
 #include "engine/exec/Compile.h"
 
 #include "engine/Errors.h"
@@ -11,6 +11,58 @@ namespace quillmere::engine::exec {
 namespace {
 
 using namespace ast;
+
+// A function's body may change only what is its own (variables, table variables,
+// cursors) and sends nothing to the client: a statement with a side effect is 443
+// naming it, a SELECT that returns rows 444.
+class FunctionBodyCheck {
+public:
+    void statements(const std::vector<StmtPtr>& list) {
+        for (const auto& s : list)
+            if (s) statement(*s);
+    }
+
+private:
+    [[noreturn]] static void fail(int number, const std::string& what, int line) {
+        Message m = what.empty() ? qmError(number) : qmError(number, {what});
+        m.line = line;
+        throw CompileError{m};
+    }
+    static bool tableVariable(const std::vector<std::string>& target) {
+        return !target.empty() && !target.back().empty() && target.back()[0] == '@';
+    }
+    static const char* sideEffect(const Stmt& s) {
+        switch (s.kind) {
+        case StmtKind::Insert: return tableVariable(s.target) ? nullptr : "INSERT";
+        case StmtKind::Update: return tableVariable(s.target) ? nullptr : "UPDATE";
+        case StmtKind::Delete: return tableVariable(s.target) ? nullptr : "DELETE";
+        case StmtKind::Merge: return tableVariable(s.target) ? nullptr : "MERGE";
+        case StmtKind::Truncate: return "TRUNCATE TABLE";
+        case StmtKind::Print: return "PRINT";
+        case StmtKind::Raiserror: return "RAISERROR";
+        case StmtKind::Throw: return "THROW";
+        case StmtKind::ExecString: return "EXECUTE STRING";
+        case StmtKind::BeginTran: return "BEGIN TRANSACTION";
+        case StmtKind::Commit: return "COMMIT TRANSACTION";
+        case StmtKind::Rollback: return "ROLLBACK TRANSACTION";
+        case StmtKind::SaveTran: return "SAVE TRANSACTION";
+        case StmtKind::TryCatch: return "BEGIN TRY";
+        case StmtKind::SetOption: return "SET COMMAND";
+        case StmtKind::Waitfor: return "WAITFOR";
+        default: return nullptr;
+        }
+    }
+    void statement(const Stmt& s) {
+        if (const char* op = sideEffect(s)) fail(443, op, s.line);
+        // (a list that assigns only some of its items is 141, found where any batch's is)
+        if (s.kind == StmtKind::Select && s.select && s.select->into.empty() && !s.select->items.empty() &&
+            s.select->items.front().assignVar.empty())
+            fail(444, {}, s.line);
+        if (s.thenStmt) statement(*s.thenStmt);
+        if (s.elseStmt) statement(*s.elseStmt);
+        statements(s.body);
+    }
+};
 
 class VariableCheck {
 public:
@@ -42,6 +94,7 @@ private:
             if (!s.returnVar.empty()) params.insert(s.returnVar);  // RETURNS @t TABLE: the body's table
             VariableCheck check(params);
             check.statements(s.body);
+            if (s.kind == StmtKind::CreateFunction) FunctionBodyCheck().statements(s.body);
             if (s.select) check.select(*s.select);  // an inline table-valued function's query
             return;
         }

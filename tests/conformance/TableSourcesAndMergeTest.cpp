@@ -178,7 +178,7 @@ protected:
                "if @n > 2 insert @t values (99, 'many'); return end",
                "create function dbo.tc (@v varchar(10)) returns @r table (a int not null, n int) as begin "
                "declare @x int = cast(@v as int); insert @r values (@x, 0); insert @r select mark, 1 from sc where sid = @x; "
-               "return; end"});
+               "update @r set n = 2 where a = 90; delete @r where a = 80; return; end"});
     }
 };
 
@@ -227,7 +227,7 @@ TEST_F(StatementFunctions, CreatedCalledChanged) {
 
 TEST_F(StatementFunctions, Errors) {
     check({
-        {"select * from dbo.tc('1') order by n, a", "[1,0;70,1;80,1;90,1] (4)"},
+        {"select * from dbo.tc('1') order by n, a", "[1,0;70,1;90,2] (3)"},
         // an error inside the body is the calling statement's
         {"select * from dbo.tc('x'); print 'next'", "E245"},
         {"select a from dbo.tc(null); print 'next'", "E515 P:next"},
@@ -238,7 +238,17 @@ TEST_F(StatementFunctions, Errors) {
         // checked when created: only its parameters and its table; RETURN takes no value
         {"create function dbo.bad () returns @t table (a int) as begin insert @t values (@m) return end", "E137"},
         {"create function dbo.bad () returns @t table (a int) as begin return 1 end", "E178"},
+        // nothing outside the function changes, and nothing goes to the client
+        {"create function dbo.bad () returns @t table (a int) as begin insert s values (9, 'x') return end", "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin if 1 = 1 begin update s set name = 'y' end return end",
+         "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin raiserror('no', 16, 1) return end", "E443"},
+        {"create function dbo.bad (@n int) returns int as begin print 'x' return @n end", "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin select id from s return end", "E444"},
         {"select object_id('bad')", "[NULL] (1)"},
+        {"create procedure p as select 1", ""},
+        {"create function dbo.tx () returns @t table (a int) as begin exec p return end", ""},
+        {"select * from dbo.tx(); print 'next'", "E557 P:next"},
     });
 }
 
