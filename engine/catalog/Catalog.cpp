@@ -253,10 +253,10 @@ std::vector<std::pair<Object*, const ForeignKey*>> Catalog::referencing(std::str
     return r;
 }
 
-bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
+bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error, std::string_view key) {
     if (isTempName(object->name)) {
         object->id = nextTempId_--;
-        objects_[foldName(object->name)] = std::move(object);
+        objects_[foldName(key.empty() ? std::string_view(object->name) : key)] = std::move(object);
         ++version_;
         return true;
     }
@@ -282,6 +282,20 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
     followOwnChange(db);
     for (auto& [k, o] : objects_) o->viewResolved = o->kind != ObjectKind::View ? o->viewResolved : false;
     return true;
+}
+
+std::unique_ptr<Object> Catalog::take(std::string_view name) {
+    auto it = objects_.find(foldName(name));
+    if (it == objects_.end()) return nullptr;
+    std::unique_ptr<Object> o = std::move(it->second);
+    objects_.erase(it);
+    ++version_;
+    return o;
+}
+
+void Catalog::put(std::string_view name, std::unique_ptr<Object> object) {
+    objects_[foldName(name)] = std::move(object);
+    ++version_;
 }
 
 bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {

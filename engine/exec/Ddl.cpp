@@ -373,22 +373,38 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
     return Flow::Next;
 }
 
+// A module's table variable may have the name of one of its caller's: the caller's
+// leaves the catalog (alive, for the caller's running statement) until the module
+// ends, and the module's SQLite table is named apart ("@t#", "@t##" ...).
 void Engine::declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f) {
-    if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
-    const std::string sql = sqliteTableSql(name, def, true);
+    std::string table = name;
+    if (catalog::Object* outer = catalog_.find(name)) {
+        for (const auto& mine : f.tableVariables)
+            if (mine == name) throw RuntimeError{qmError(134, {name})};
+        table = outer->name + "#";
+        f.hiddenTables.emplace_back(name, catalog_.take(name));
+    }
+    const std::string sql = sqliteTableSql(table, def, true);
     std::string err;
     bool made = false;
-    if (auto idle = idleTables_.find(name); idle != idleTables_.end()) {
+    if (auto idle = idleTables_.find(table); idle != idleTables_.end()) {
         // left empty by a frame that ended while a statement ran: the same table serves again
         made = idle->second == sql;
         idleTables_.erase(idle);
-        const std::string table = "temp." + quoteIdent(name);
-        if (!execOk(made ? "DELETE FROM " + table : "DROP TABLE " + table, &err)) throw RuntimeError{sqliteError(err)};
+        const std::string t = "temp." + quoteIdent(table);
+        if (!execOk(made ? "DELETE FROM " + t : "DROP TABLE " + t, &err)) throw RuntimeError{sqliteError(err)};
     }
     if (!made && !execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
-    tableVariableSql_[name] = sql;
-    // the catalog keeps a CREATE text for it, like any table
-    std::string text = "CREATE TABLE [" + name + "] (";
+    tableVariableSql_[table] = sql;
+    f.tableVariables.push_back(name);
+    auto obj = tableVariableObject(table, def);
+    Message m;
+    if (!catalog_.add(db_, std::move(obj), m, name)) throw RuntimeError{m};
+}
+
+// The catalog's object for a table variable, built from a CREATE text as any table's.
+std::unique_ptr<catalog::Object> Engine::tableVariableObject(const std::string& table, const ast::TableDef& def) {
+    std::string text = "CREATE TABLE [" + table + "] (";
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
         if (!c.computedText.empty()) {
@@ -410,9 +426,7 @@ void Engine::declareTableVariable(const std::string& name, const ast::TableDef& 
     ast::Batch b;
     Message m;
     if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
-    auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
-    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
-    f.tableVariables.push_back(name);
+    return catalog::Catalog::tableFromStatement(*b.statements.front(), text);
 }
 
 }  // namespace quillmere::engine::exec

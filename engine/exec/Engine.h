@@ -209,6 +209,7 @@ private:
     void dropIndex(const ast::Stmt& s);
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
     void declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f);
+    std::unique_ptr<catalog::Object> tableVariableObject(const std::string& table, const ast::TableDef& def);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,

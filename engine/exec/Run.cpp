@@ -1459,9 +1459,11 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, 
 
 // The rows of a table variable in one blob, as qm_apply_pack packs them.
 Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
+    const catalog::Object* t = catalog_.find(name);
+    if (!t) throw RuntimeError{qmError(1087, {name})};
     std::string columns;
     for (const auto& c : def.columns) columns += (columns.empty() ? "" : ", ") + translate::quoteIdent(c.name);
-    std::string sql = "SELECT qm_apply_pack(" + columns + ") FROM temp." + translate::quoteIdent(name);
+    std::string sql = "SELECT qm_apply_pack(" + columns + ") FROM temp." + translate::quoteIdent(t->name);
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(q);
@@ -1481,21 +1483,27 @@ Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
 namespace quillmere::engine::exec {
 
 void Engine::dropTableVariables(Frame& f) {
-    for (const auto& name : f.tableVariables) {
+    for (auto name = f.tableVariables.rbegin(); name != f.tableVariables.rend(); ++name) {
+        const catalog::Object* obj = catalog_.find(*name);
+        const std::string sqlName = obj ? obj->name : *name;
         // SQLite drops no table while another statement runs (a function's body runs
         // inside the query that calls it): the table is emptied and kept for the next
         // declaration of its name, and goes when the batch ends
-        const std::string table = "temp." + translate::quoteIdent(name);
-        auto made = tableVariableSql_.find(name);
+        const std::string table = "temp." + translate::quoteIdent(sqlName);
+        auto made = tableVariableSql_.find(sqlName);
         if (!execOk("DROP TABLE IF EXISTS " + table) && made != tableVariableSql_.end() &&
             execOk("DELETE FROM " + table))
-            idleTables_[name] = made->second;
+            idleTables_[sqlName] = made->second;
         if (made != tableVariableSql_.end()) tableVariableSql_.erase(made);
         Message m;
-        catalog_.remove(db_, name, m);
-        functions_.identities.erase(name);
+        catalog_.remove(db_, *name, m);
+        functions_.identities.erase(sqlName);
     }
     f.tableVariables.clear();
+    // the caller's table variables of the same names come back
+    for (auto hidden = f.hiddenTables.rbegin(); hidden != f.hiddenTables.rend(); ++hidden)
+        catalog_.put(hidden->first, std::move(hidden->second));
+    f.hiddenTables.clear();
 }
 
 void Engine::dropIdleTables() {

@@ -50,6 +50,8 @@ struct Frame {
     const SqlType* returnType = nullptr;
     Value returnScalar;
     std::vector<std::string> tableVariables;  // dropped when the frame ends
+    // the caller's table variables this frame's hide (same name), put back when it ends
+    std::vector<std::pair<std::string, std::unique_ptr<catalog::Object>>> hiddenTables;
 };
 
 // The top frame of a prepared batch, kept between runs with the same parameter names.

@@ -202,6 +202,16 @@ TEST_F(StatementFunctions, CreatedCalledChanged) {
         // the caller's table variables beside the function's; a scalar function's, called row by row
         {"declare @c table (id int); insert @c select id from dbo.tm(3, default); select count(*), max(id) from @c",
          "(4) [4,99] (1)"},
+        // ... and of the same name as the function's, which hides the caller's while it runs
+        {"declare @t table (id int); insert @t values (1), (3); "
+         "select x.label from @t c cross apply dbo.tm(c.id, '') x order by x.id; select count(*) from @t",
+         "(2) [a;a;bb;ccc;many] (5) [2] (1)"},
+        {"declare @t table (x int); insert @t select id from dbo.tm(2, default); select * from @t order by x",
+         "(2) [1;2] (2)"},
+        {"create procedure pt as begin declare @t table (y varchar(5)); insert @t values ('a'), ('b'); "
+         "select count(*) from @t end",
+         ""},
+        {"declare @t table (x int); insert @t values (1); exec pt; select count(*) from @t", "(1) (2) [2] (1) [1] (1)"},
         {"create function dbo.cnt (@n int) returns int as begin declare @t table (a int); "
          "insert @t select id from s where id <= @n; return (select count(*) from @t) end",
          ""},
