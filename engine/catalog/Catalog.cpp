@@ -299,12 +299,14 @@ void Catalog::put(std::string_view name, std::unique_ptr<Object> object) {
 }
 
 bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "DELETE FROM qm_catalog WHERE name = ?", -1, &st, nullptr);
-    std::string n(name);
-    sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    if (!isTempName(name)) {  // temporary objects are not stored
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM qm_catalog WHERE name = ?", -1, &st, nullptr);
+        std::string n(name);
+        sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
     auto it = objects_.find(foldName(name));
     if (it != objects_.end()) {
         // #temp tables and table variables come and go in loops: those go at once

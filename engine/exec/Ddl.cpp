@@ -384,14 +384,24 @@ void Engine::declareTableVariable(const std::string& name, const ast::TableDef& 
         table = outer->name + "#";
         f.hiddenTables.emplace_back(name, catalog_.take(name));
     }
-    const std::string sql = sqliteTableSql(table, def, true);
+    // SQLite aborts an UPDATE ... FROM during which the temp schema changes: a table
+    // variable declared while a statement runs (in a function's body) goes to a
+    // database of its own
+    const bool running = statementRunning();
+    std::string sql = tableVariableSql(table, def, running);
     std::string err;
     bool made = false;
-    if (auto idle = idleTables_.find(table); idle != idleTables_.end()) {
-        // left empty by a frame that ended while a statement ran: the same table serves again
+    // one left empty by a frame that ended while a statement ran serves again; one of
+    // another shape is dropped, or while a statement runs, passed over
+    for (auto idle = idleTables_.find(table); idle != idleTables_.end() && !made; idle = idleTables_.find(table)) {
+        const std::string t = tableVariableSchema(idle->second) + "." + quoteIdent(table);
         made = idle->second == sql;
+        if (!made && running) {
+            table += "#";
+            sql = tableVariableSql(table, def, running);
+            continue;
+        }
         idleTables_.erase(idle);
-        const std::string t = "temp." + quoteIdent(table);
         if (!execOk(made ? "DELETE FROM " + t : "DROP TABLE " + t, &err)) throw RuntimeError{sqliteError(err)};
     }
     if (!made && !execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
@@ -400,6 +410,25 @@ void Engine::declareTableVariable(const std::string& name, const ast::TableDef& 
     auto obj = tableVariableObject(table, def);
     Message m;
     if (!catalog_.add(db_, std::move(obj), m, name)) throw RuntimeError{m};
+}
+
+// A table variable's CREATE statements: in temp, or in the database kVariablesSchema.
+std::string Engine::tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart) {
+    std::string sql = sqliteTableSql(table, def, true);
+    if (!apart) return sql;
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size()))
+            sql.replace(at, from.size(), to);
+    };
+    const std::string schema = std::string(kVariablesSchema) + ".";
+    replaceAll("CREATE TEMP TABLE ", "CREATE TABLE " + schema);
+    replaceAll("; CREATE UNIQUE INDEX ", "; CREATE UNIQUE INDEX " + schema);
+    return sql;
+}
+
+std::string Engine::tableVariableSchema(const std::string& createSql) {
+    const std::string apart = std::string("CREATE TABLE ") + kVariablesSchema + ".";
+    return createSql.compare(0, apart.size(), apart) == 0 ? kVariablesSchema : "temp";
 }
 
 // The catalog's object for a table variable, built from a CREATE text as any table's.

@@ -191,6 +191,7 @@ private:
     void afterTriggerBody();
     void dropTableVariables(Frame& f);
     void dropIdleTables();  // table variables SQLite could not drop while a statement ran
+    bool statementRunning() const;  // a SQLite statement of the connection is being stepped
     Flow runExec(const ast::Stmt& s, Frame& f);
     Flow runExecuteSql(const ast::Stmt& s, Frame& f);
     void checkTrancountAfterExecute(int before);
@@ -210,6 +211,9 @@ private:
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
     void declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f);
     std::unique_ptr<catalog::Object> tableVariableObject(const std::string& table, const ast::TableDef& def);
+    // apart: in kVariablesSchema, not in temp
+    std::string tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart);
+    static std::string tableVariableSchema(const std::string& createSql);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,

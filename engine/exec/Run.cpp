@@ -1463,7 +1463,9 @@ Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
     if (!t) throw RuntimeError{qmError(1087, {name})};
     std::string columns;
     for (const auto& c : def.columns) columns += (columns.empty() ? "" : ", ") + translate::quoteIdent(c.name);
-    std::string sql = "SELECT qm_apply_pack(" + columns + ") FROM temp." + translate::quoteIdent(t->name);
+    auto made = tableVariableSql_.find(t->name);
+    const std::string schema = made != tableVariableSql_.end() ? tableVariableSchema(made->second) : "temp";
+    std::string sql = "SELECT qm_apply_pack(" + columns + ") FROM " + schema + "." + translate::quoteIdent(t->name);
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(q);
@@ -1483,17 +1485,20 @@ Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
 namespace quillmere::engine::exec {
 
 void Engine::dropTableVariables(Frame& f) {
+    // SQLite drops no table while another statement runs (a function's body runs inside
+    // the query that calls it; a failed DROP there can undo that statement): the table is
+    // emptied and kept for the next declaration of its name, and goes when the batch ends
+    const bool running = !f.tableVariables.empty() && statementRunning();
     for (auto name = f.tableVariables.rbegin(); name != f.tableVariables.rend(); ++name) {
         const catalog::Object* obj = catalog_.find(*name);
         const std::string sqlName = obj ? obj->name : *name;
-        // SQLite drops no table while another statement runs (a function's body runs
-        // inside the query that calls it): the table is emptied and kept for the next
-        // declaration of its name, and goes when the batch ends
-        const std::string table = "temp." + translate::quoteIdent(sqlName);
         auto made = tableVariableSql_.find(sqlName);
-        if (!execOk("DROP TABLE IF EXISTS " + table) && made != tableVariableSql_.end() &&
-            execOk("DELETE FROM " + table))
+        const std::string table = (made != tableVariableSql_.end() ? tableVariableSchema(made->second) : "temp") + "." +
+                                  translate::quoteIdent(sqlName);
+        if (running && made != tableVariableSql_.end() && execOk("DELETE FROM " + table))
             idleTables_[sqlName] = made->second;
+        else
+            execOk("DROP TABLE IF EXISTS " + table);
         if (made != tableVariableSql_.end()) tableVariableSql_.erase(made);
         Message m;
         catalog_.remove(db_, *name, m);
@@ -1506,9 +1511,17 @@ void Engine::dropTableVariables(Frame& f) {
     f.hiddenTables.clear();
 }
 
+bool Engine::statementRunning() const {
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
+        if (sqlite3_stmt_busy(st)) return true;
+    return false;
+}
+
 void Engine::dropIdleTables() {
+    if (idleTables_.empty() || statementRunning()) return;
     for (auto it = idleTables_.begin(); it != idleTables_.end();) {
-        if (execOk("DROP TABLE IF EXISTS temp." + translate::quoteIdent(it->first))) it = idleTables_.erase(it);
+        if (execOk("DROP TABLE IF EXISTS " + tableVariableSchema(it->second) + "." + translate::quoteIdent(it->first)))
+            it = idleTables_.erase(it);
         else ++it;
     }
 }

@@ -33,6 +33,10 @@ struct Variable {
     Value value;
 };
 
+// The in-memory database attached to each connection for the table variables declared
+// while a statement runs (SQLite aborts an UPDATE ... FROM during which the temp schema changes).
+constexpr const char* kVariablesSchema = "qm_vars";
+
 // The largest text or binary value, and statement text, SQLite is given (bytes).
 constexpr int kMaxValueBytes = 128 * 1024 * 1024;
 

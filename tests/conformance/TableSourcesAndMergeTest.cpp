@@ -235,6 +235,27 @@ TEST_F(StatementFunctions, CreatedCalledChanged) {
     });
 }
 
+// Calls inside data changes (the body runs while the change's statement does), and two
+// functions whose tables share a name in one query.
+TEST_F(StatementFunctions, InDataChanges) {
+    check({
+        {"update s set name = t.label from s join dbo.tm(2, '+') t on t.id = s.id; select name from s order by id",
+         "(2) [a+;bb+;ccc] (3)"},
+        {"insert s select id + 10, label from dbo.tm(1, default); select count(*) from s", "(1) [4] (1)"},
+        {"delete s from s join dbo.tm(3, default) t on s.id = t.id + 10; select count(*) from s", "(1) [3] (1)"},
+        {"merge s using dbo.tm(3, '') as t on s.id = t.id when matched then update set name = t.label "
+         "when not matched then insert values (t.id, t.label);",
+         "(4)"},
+        {"select id, name from s where id > 3", "[99,many] (1)"},
+        {"create function dbo.tw (@n int) returns @t table (x varchar(5), y int) as begin "
+         "insert @t values ('k', @n) return end",
+         ""},
+        {"select t.id, w.x, w.y from dbo.tm(2, default) t cross join dbo.tw(7) w cross apply dbo.tw(t.id) v "
+         "where v.y = t.id order by t.id",
+         "[1,k,7;2,k,7] (2)"},
+    });
+}
+
 TEST_F(StatementFunctions, Errors) {
     check({
         {"select * from dbo.tc('1') order by n, a", "[1,0;70,1;90,2] (3)"},
