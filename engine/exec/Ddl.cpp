@@ -384,32 +384,44 @@ void Engine::declareTableVariable(const std::string& name, const ast::TableDef& 
         table = outer->name + "#";
         f.hiddenTables.emplace_back(name, catalog_.take(name));
     }
-    // SQLite aborts an UPDATE ... FROM during which the temp schema changes: a table
-    // variable declared while a statement runs (in a function's body) goes to a
-    // database of its own
-    const bool running = statementRunning();
-    std::string sql = tableVariableSql(table, def, running);
-    std::string err;
-    bool made = false;
-    // one left empty by a frame that ended while a statement ran serves again; one of
-    // another shape is dropped, or while a statement runs, passed over
-    for (auto idle = idleTables_.find(table); idle != idleTables_.end() && !made; idle = idleTables_.find(table)) {
-        const std::string t = tableVariableSchema(idle->second) + "." + quoteIdent(table);
-        made = idle->second == sql;
-        if (!made && running) {
-            table += "#";
-            sql = tableVariableSql(table, def, running);
-            continue;
-        }
-        idleTables_.erase(idle);
-        if (!execOk(made ? "DELETE FROM " + t : "DROP TABLE " + t, &err)) throw RuntimeError{sqliteError(err)};
-    }
-    if (!made && !execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
-    tableVariableSql_[table] = sql;
+    table = makeTableVariable(table, def);
     f.tableVariables.push_back(name);
     auto obj = tableVariableObject(table, def);
     Message m;
     if (!catalog_.add(db_, std::move(obj), m, name)) throw RuntimeError{m};
+}
+
+// Makes the SQLite table of a table variable (named table, or when that name is
+// taken, with a '#' more) and returns its name. SQLite aborts an UPDATE ... FROM during
+// which the temp schema changes: a table variable declared while a statement runs (in a
+// function's body) goes to a database of its own. A table left empty by a frame that
+// ended while a statement ran serves again; one of another shape is dropped, or while
+// a statement runs, passed over; a rollback may have taken either kind away or brought
+// a dropped one back.
+std::string Engine::makeTableVariable(std::string table, const ast::TableDef& def) {
+    const bool running = statementRunning();
+    for (int attempt = 0; attempt < 8; ++attempt, table += "#") {
+        const std::string sql = tableVariableSql(table, def, running);
+        if (auto idle = idleTables_.find(table); idle != idleTables_.end()) {
+            const bool same = idle->second == sql;
+            if (!same && running) continue;
+            const std::string t = tableVariableSchema(idle->second) + "." + quoteIdent(table);
+            idleTables_.erase(idle);
+            if (same && execOk("DELETE FROM " + t)) {
+                tableVariableSql_[table] = sql;
+                return table;
+            }
+            execOk("DROP TABLE IF EXISTS " + t);
+        }
+        std::string err;
+        if (!execOk(sql, &err) && !(!running && execOk("DROP TABLE IF EXISTS " + quoteIdent(table)) && execOk(sql, &err))) {
+            if (err.find("already exists") != std::string::npos) continue;
+            throw RuntimeError{sqliteError(err, sql)};
+        }
+        tableVariableSql_[table] = sql;
+        return table;
+    }
+    throw RuntimeError{internalError("table variable " + table)};
 }
 
 // A table variable's CREATE statements: in temp, or in the database kVariablesSchema.

@@ -211,6 +211,7 @@ private:
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
     void declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f);
     std::unique_ptr<catalog::Object> tableVariableObject(const std::string& table, const ast::TableDef& def);
+    std::string makeTableVariable(std::string table, const ast::TableDef& def);
     // apart: in kVariablesSchema, not in temp
     std::string tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart);
     static std::string tableVariableSchema(const std::string& createSql);
