@@ -7,6 +7,7 @@
 #include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/ApplyRows.h"
 #include "engine/types/SqliteFunctions.h"
 #include "engine/types/SqliteValue.h"
 
@@ -1465,17 +1466,16 @@ Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
     for (const auto& c : def.columns) columns += (columns.empty() ? "" : ", ") + translate::quoteIdent(c.name);
     auto made = tableVariableSql_.find(t->name);
     const std::string schema = made != tableVariableSql_.end() ? tableVariableSchema(made->second) : "temp";
-    std::string sql = "SELECT qm_apply_pack(" + columns + ") FROM " + schema + "." + translate::quoteIdent(t->name);
+    std::string sql = "SELECT " + columns + " FROM " + schema + "." + translate::quoteIdent(t->name);
     sqlite3_stmt* q = nullptr;
+    Value v = Value::fromBlob({});
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(q);
-    if (rc != SQLITE_ROW) {
+    if (rc == SQLITE_OK) rc = types::packRows(q, v.bytes);
+    if (rc != SQLITE_DONE) {
         std::string err = sqlite3_errmsg(db_);
         sqlite3_finalize(q);
         throw RuntimeError{sqliteError(err, sql)};
     }
-    const void* p = sqlite3_column_blob(q, 0);
-    Value v = Value::fromBlob(std::string(static_cast<const char*>(p ? p : ""), sqlite3_column_bytes(q, 0)));
     sqlite3_finalize(q);
     return v;
 }
