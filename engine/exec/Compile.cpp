@@ -47,7 +47,7 @@ private:
         case StmtKind::Rollback: return "ROLLBACK TRANSACTION";
         case StmtKind::SaveTran: return "SAVE TRANSACTION";
         case StmtKind::TryCatch: return "BEGIN TRY";
-        case StmtKind::SetOption: return "SET COMMAND";
+        case StmtKind::SetOption: return "SET ON/OFF";
         case StmtKind::Waitfor: return "WAITFOR";
         default: return nullptr;
         }

@@ -253,6 +253,9 @@ TEST_F(StatementFunctions, InDataChanges) {
         {"select t.id, w.x, w.y from dbo.tm(2, default) t cross join dbo.tw(7) w cross apply dbo.tw(t.id) v "
          "where v.y = t.id order by t.id",
          "[1,k,7;2,k,7] (2)"},
+        // a rollback takes the function's table away (or brings it back) between calls
+        {"begin tran; select count(*) from dbo.tm(2, default); rollback; select count(*) from dbo.tm(3, default)",
+         "[2] (1) [4] (1)"},
     });
 }
 
@@ -275,6 +278,7 @@ TEST_F(StatementFunctions, Errors) {
          "E443"},
         {"create function dbo.bad () returns @t table (a int) as begin raiserror('no', 16, 1) return end", "E443"},
         {"create function dbo.bad (@n int) returns int as begin print 'x' return @n end", "E443"},
+        {"create function dbo.bad (@n int) returns int as begin set nocount on return @n end", "E443"},
         {"create function dbo.bad () returns @t table (a int) as begin select id from s return end", "E444"},
         {"select object_id('bad')", "[NULL] (1)"},
         {"create procedure p as select 1", ""},
