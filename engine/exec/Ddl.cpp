@@ -401,6 +401,8 @@ void Engine::declareTableVariable(const std::string& name, const ast::TableDef& 
 std::string Engine::makeTableVariable(std::string table, const ast::TableDef& def) {
     const bool running = statementRunning();
     for (int attempt = 0; attempt < 8; ++attempt, table += "#") {
+        // a table of the name in temp would hide one made apart from SQL that names it
+        if (running && tempTableExists(table)) continue;
         const std::string sql = tableVariableSql(table, def, running);
         if (auto idle = idleTables_.find(table); idle != idleTables_.end()) {
             const bool same = idle->second == sql;
@@ -436,6 +438,15 @@ std::string Engine::tableVariableSql(const std::string& table, const ast::TableD
     replaceAll("CREATE TEMP TABLE ", "CREATE TABLE " + schema);
     replaceAll("; CREATE UNIQUE INDEX ", "; CREATE UNIQUE INDEX " + schema);
     return sql;
+}
+
+bool Engine::tempTableExists(const std::string& name) {
+    sqlite3_stmt* q = internal("SELECT 1 FROM temp.sqlite_master WHERE name = ?1");
+    if (!q) return false;
+    sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_reset(q);
+    return found;
 }
 
 std::string Engine::tableVariableSchema(const std::string& createSql) {

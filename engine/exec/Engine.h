@@ -215,6 +215,7 @@ private:
     // apart: in kVariablesSchema, not in temp
     std::string tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart);
     static std::string tableVariableSchema(const std::string& createSql);
+    bool tempTableExists(const std::string& name);
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,
