@@ -66,7 +66,9 @@ private:
 
 class VariableCheck {
 public:
-    explicit VariableCheck(std::set<std::string>& declared) : declared_(declared) {}
+    // inFunction: a function's body, where a built-in that changes state on each call is 443
+    explicit VariableCheck(std::set<std::string>& declared, bool inFunction = false)
+        : declared_(declared), inFunction_(inFunction) {}
 
     void statements(const std::vector<StmtPtr>& list) {
         for (const auto& s : list)
@@ -75,6 +77,7 @@ public:
 
 private:
     std::set<std::string>& declared_;
+    bool inFunction_;
 
     [[noreturn]] static void fail(int number, const std::string& name, int line) {
         Message m = qmError(number, {name});
@@ -92,7 +95,7 @@ private:
             std::set<std::string> params;
             for (const auto& p : s.params) params.insert(p.name);
             if (!s.returnVar.empty()) params.insert(s.returnVar);  // RETURNS @t TABLE: the body's table
-            VariableCheck check(params);
+            VariableCheck check(params, s.kind == StmtKind::CreateFunction);
             check.statements(s.body);
             if (s.kind == StmtKind::CreateFunction) FunctionBodyCheck().statements(s.body);
             if (s.select) check.select(*s.select);  // an inline table-valued function's query
@@ -190,6 +193,8 @@ private:
 
     void expr(const Expr& e) {
         if (e.kind == ExprKind::Variable) use(e.op, e.line);
+        if (inFunction_ && e.kind == ExprKind::Call && (e.op == "newid" || e.op == "rand" || e.op == "newsequentialid"))
+            fail(443, e.op, e.line);
         for (const auto& a : e.args)
             if (a) expr(*a);
         if (e.select) select(*e.select);
