@@ -265,6 +265,11 @@ TEST_F(StatementFunctions, Errors) {
         // an error inside the body is the calling statement's
         {"select * from dbo.tc('x'); print 'next'", "E245"},
         {"select a from dbo.tc(null); print 'next'", "E515 P:next"},
+        {"create function dbo.dup () returns @t table (a int primary key) as begin "
+         "insert @t values (1); insert @t values (1) return end",
+         ""},
+        {"declare @t table (a int); insert @t values (5); select * from @t cross join dbo.dup(); print 'next'",
+         "(1) E2627 P:next"},
         {"select * from dbo.tm(1)", "E313"},
         {"select * from dbo.tm(1, 'a', 2)", "E8144"},
         {"select dbo.tm(1, 'x')", "E4121"},
