@@ -211,6 +211,10 @@ void Engine::createModule(const ast::Stmt& s) {
         throw RuntimeError{qmError(208, {name})};
     if (existing && s.replace != ast::Replace::No) {
         if (existing->kind != wanted) throw RuntimeError{qmError(2714, {name})};
+        // a scalar, inline or multi-statement function stays what it is
+        if (wanted == catalog::ObjectKind::Function &&
+            (existing->inlineTable != (s.select != nullptr) || existing->multiStatementTable != !s.returnVar.empty()))
+            throw RuntimeError{qmError(2010, {name})};
         Message rm;
         std::string real = existing->name;
         catalog_.remove(db_, real, rm);

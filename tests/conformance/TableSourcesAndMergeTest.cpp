@@ -226,6 +226,10 @@ TEST_F(StatementFunctions, CreatedCalledChanged) {
         {"select case when object_id('tm', 'TF') > 0 then 1 else 0 end, object_id('tm', 'FN'), "
          "(select type from sys.objects where name = 'tm'), (select type_desc from sys.objects where name = 'tm')",
          "[1,NULL,TF,SQL_TABLE_VALUED_FUNCTION] (1)"},
+        // a function stays scalar, inline or multi-statement
+        {"alter function dbo.tm (@n int, @suffix varchar(5)) returns table as return select 1 as x", "E2010"},
+        {"alter function dbo.cnt (@n int) returns @t table (a int) as begin return end", "E2010"},
+        {"select count(*) from dbo.tm(1, default)", "[1] (1)"},
         {"alter function dbo.tm (@n int, @suffix varchar(5) = '') returns @t table (id int, label varchar(15), "
          "twice int) as begin insert @t select id, name, id * 2 from s where id = @n return end",
          ""},
