@@ -22,6 +22,26 @@ public:
             if (s) statement(*s);
     }
 
+    // The body of a scalar or multi-statement function ends with RETURN (455); a closing
+    // IF ... ELSE whose branches both end with one is taken as one.
+    static void endsWithReturn(const std::vector<StmtPtr>& body, int line) {
+        const Stmt* last = lastOf(body);
+        if (!last || !returns(*last)) fail(455, {}, last ? last->line : line);
+    }
+
+private:
+    static const Stmt* lastOf(const std::vector<StmtPtr>& list) {
+        const Stmt* last = nullptr;
+        for (const auto& s : list)
+            if (s && s->kind != StmtKind::Empty) last = s.get();
+        return last;
+    }
+    static bool returns(const Stmt& s) {
+        if (s.kind == StmtKind::Return) return true;
+        if (s.kind == StmtKind::Block) return lastOf(s.body) && returns(*lastOf(s.body));
+        return s.kind == StmtKind::If && s.thenStmt && s.elseStmt && returns(*s.thenStmt) && returns(*s.elseStmt);
+    }
+
 private:
     [[noreturn]] static void fail(int number, const std::string& what, int line) {
         Message m = what.empty() ? qmError(number) : qmError(number, {what});
@@ -98,6 +118,7 @@ private:
             VariableCheck check(params, s.kind == StmtKind::CreateFunction);
             check.statements(s.body);
             if (s.kind == StmtKind::CreateFunction) FunctionBodyCheck().statements(s.body);
+            if (s.kind == StmtKind::CreateFunction && !s.select) FunctionBodyCheck::endsWithReturn(s.body, s.line);
             if (s.select) check.select(*s.select);  // an inline table-valued function's query
             return;
         }

@@ -281,6 +281,8 @@ TEST_F(StatementFunctions, Errors) {
         // checked when created: only its parameters and its table; RETURN takes no value
         {"create function dbo.bad () returns @t table (a int) as begin insert @t values (@m) return end", "E137"},
         {"create function dbo.bad () returns @t table (a int) as begin return 1 end", "E178"},
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t values (1) end", "E455"},
+        {"create function dbo.bad (@n int) returns int as begin declare @r int = @n; set @r = @r + 1 end", "E455"},
         // nothing outside the function changes, and nothing goes to the client
         {"create function dbo.bad () returns @t table (a int) as begin insert s values (9, 'x') return end", "E443"},
         {"create function dbo.bad () returns @t table (a int) as begin if 1 = 1 begin update s set name = 'y' end return end",
