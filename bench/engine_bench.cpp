@@ -182,7 +182,7 @@ struct Fixture {
         check(*s, kSchema);
         check(*s, kTrigger);
         check(*s, "CREATE PROCEDURE No_s_avg_sea AS\r\nselect sno,avg(gmark)as avgSpno from score group by sno\r\n");
-        if (fillScore) check(*s, "CREATE TABLE amounts (id int NOT NULL PRIMARY KEY, v numeric(38,10) NULL)");
+        if (fillScore) check(*s, "CREATE TABLE amounts (id int NOT NULL PRIMARY KEY, v numeric(38,10) NULL, r float NULL)");
         if (fillScore)
             check(*s, "CREATE FUNCTION dbo.marksOf (@c char(1)) RETURNS TABLE AS RETURN "
                       "(select sno, gmark from score where cno = @c)");
@@ -207,11 +207,14 @@ struct Fixture {
             rawExec(db,
                     "INSERT INTO score SELECT s.sno, c.cno, (abs(random()) % 60) + 40 FROM student s, course c "
                     "ORDER BY s.sno, c.cno");
-            // amounts with ten decimals, in the column's storage class
+            // amounts with ten decimals: v as the engine holds numeric(38,10) (the scaled
+            // integer k as 128 bits), r the same amount as a REAL for SQLite's own sum
             rawExec(db,
                     ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
                      std::to_string(kStudents * kCourses) +
-                     ") INSERT INTO amounts SELECT i, (abs(random()) % 100000000000000) / 10000000000.0 FROM n")
+                     "), a(i, k) AS (SELECT i, abs(random()) % 100000000000000 FROM n) "
+                     "INSERT INTO amounts SELECT i, tsql_convert(k, 'numeric(38,10)', 2, 'numeric(18,10)'), "
+                     "k / 10000000000.0 FROM a")
                         .c_str());
         }
         rawExec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)");
@@ -416,7 +419,8 @@ void BM_SumAvgGmark_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAvg
 void BM_AvgGmarkBySno_Engine(benchmark::State& state) { engineQuery(state, kAvgBySno); }
 void BM_AvgGmarkBySno_RawSQLite(benchmark::State& state) { rawQuery(state, kAvgBySno); }
 void BM_SumNumeric38_10_Engine(benchmark::State& state) { engineQuery(state, kSumAmounts); }
-void BM_SumNumeric38_10_RawSQLite(benchmark::State& state) { rawQuery(state, kSumAmounts); }
+// SQLite has no exact decimals: its figure is its sum of the same amounts as REALs
+void BM_SumNumeric38_10_RawSQLite(benchmark::State& state) { rawQuery(state, "select sum(r) from amounts"); }
 
 // The students the cursor loop walks: the first kCursorRows by number.
 std::string cursorRowsCondition() { return "sno < '" + sno(kCursorRows) + "'"; }

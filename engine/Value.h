@@ -3,8 +3,13 @@
 //
 // Storage convention in the SQLite file (every part of the engine relies on it):
 //   bit, tinyint, smallint, int, bigint      INTEGER
-//   numeric(p,0) with p <= 18                INTEGER
-//   numeric(p,s) with s > 0, money, float    REAL (shown with the declared scale)
+//   numeric(p,s) with p <= 18, money,        INTEGER: the value scaled by 10^s (money and
+//     smallmoney                               smallmoney by 10^4), so 75.50 in numeric(5,2) is 7550
+//   numeric(p,s) with p > 18                 BLOB: 16 bytes, the value scaled by 10^s as a
+//                                            128-bit integer, big-endian, sign bit flipped
+//                                            (types/Decimal.h); memcmp orders it as numbers
+//   float, real                              REAL
+// A REAL given for a decimal type (an older file, a client's number) is its plain value.
 //   char, varchar, nchar, nvarchar, text     TEXT, UTF-8; char(n)/nchar(n) stored padded with blanks
 //   datetime                                 TEXT 'yyyy-mm-dd hh:mi:ss.mmm'
 //   smalldatetime                            TEXT 'yyyy-mm-dd hh:mi:00'

@@ -3,6 +3,7 @@
 // in the catalog rewritten to match.
 #include "engine/Errors.h"
 #include "engine/exec/Engine.h"
+#include "engine/types/Decimal.h"
 #include "engine/exec/EngineErrors.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/SqliteFunctions.h"
@@ -165,6 +166,8 @@ void applyAlter(const ast::Stmt& s, const std::string& realName, ast::TableDef& 
         if (!hasColumn(def, k)) throw RuntimeError{qmError(1911, {k})};
 }
 
+}  // namespace
+
 // What a rebuild needs: the altered definition and its CREATE text, and the columns
 // carried over with their old values converted to the new types.
 struct AlterPlan {
@@ -174,7 +177,11 @@ struct AlterPlan {
     std::string text, copyCols, selectCols;
 };
 
-AlterPlan planAlter(const ast::Stmt& s, catalog::Object& t) {
+namespace {
+
+// rehold: every decimal column's values converted too, also where its type stays (a
+// file from before decimals were held scaled keeps them as REALs)
+AlterPlan planAlter(const ast::Stmt& s, catalog::Object& t, bool rehold = false) {
     AlterPlan p;
     // the current definition, from the kept CREATE text
     p.realName = t.name;
@@ -195,7 +202,7 @@ AlterPlan planAlter(const ast::Stmt& s, catalog::Object& t) {
         p.copyCols += (p.copyCols.empty() ? "" : ", ") + quoteIdent(c.name);
         int oi = t.columnIndex(*old);
         std::string src = quoteIdent(*old);
-        if (oi >= 0 && !(t.columns[oi].type == c.type))
+        if (oi >= 0 && (!(t.columns[oi].type == c.type) || (rehold && types::decimalForm(c.type) != types::DecimalForm::None)))
             src = "tsql_convert(" + src + ",'" + c.type.name() + "',0,'" + t.columns[oi].type.name() + "')";
         p.selectCols += (p.selectCols.empty() ? "" : ", ") + src;
     }
@@ -275,12 +282,17 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
                 throw RuntimeError{qmError(40517, {"事务中的 ALTER TABLE（被级联外键引用的表）"})};
     AlterPlan plan = planAlter(s, *t);
     addedColumnValues(s, *t, f, plan.copyCols, plan.selectCols);
+    rebuildTable(s, plan, nested);
+    return Flow::Next;
+}
+
+void Engine::rebuildTable(const ast::Stmt& s, const AlterPlan& plan, bool nested) {
     const std::string& realName = plan.realName;
     const bool temp = plan.temp;
     const ast::TableDef& def = plan.def;
     std::string rebuild = temp ? "#qm_rebuild" : "qm_rebuild";
     // references to the table itself point at its final name
-    std::string createSql = sqliteTableSql(rebuild, def, temp);
+    std::string createSql = sqliteTableSql(rebuild, def, temp, realName);
     std::string err;
     auto fail = [&](Message msg) {
         if (nested) {
@@ -312,6 +324,19 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
                     schema + quoteIdent(realName),
                 &err))
         fail(copyFailure(err, database_, realName));
+    // the table's own indexes go with it: made again on the new table below
+    std::vector<std::string> indexes;
+    {
+        sqlite3_stmt* q = nullptr;
+        std::string list = "SELECT sql FROM " + std::string(temp ? "temp" : "main") +
+                           ".sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL";
+        if (sqlite3_prepare_v2(db_, list.c_str(), -1, &q, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(q, 1, realName.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(q) == SQLITE_ROW)
+                indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        }
+        sqlite3_finalize(q);
+    }
     if (!execOk("DROP TABLE " + schema + quoteIdent(realName), &err)) fail(sqliteError(err));
     if (nested) {
         // the rows go into a table made under the final name, so that the references the
@@ -327,6 +352,11 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
             fail(sqliteError(err));
     } else if (!execOk("ALTER TABLE " + schema + quoteIdent(rebuild) + " RENAME TO " + quoteIdent(realName), &err)) {
         fail(sqliteError(err));
+    }
+    for (std::string sql : indexes) {
+        // one over a column the table no longer has is gone with the column
+        if (auto at = sql.find("INDEX "); at != std::string::npos) sql.insert(at + 6, "IF NOT EXISTS ");
+        execOk(sql);
     }
     // references that the new definition adds must hold for the rows already there
     if (!temp) {
@@ -368,7 +398,41 @@ Flow Engine::runAlterTable(const ast::Stmt& s, Frame& f) {
         catalog_.load(db_, reload);
     }
     captureTables_.clear();
-    return Flow::Next;
+}
+
+// A file written before decimals were held scaled keeps numeric and money columns
+// as REAL: each such table is rebuilt once, its values converted (a table that cannot
+// be, on a read-only file, stays as it is and reads as before).
+void Engine::upgradeHeldDecimals() {
+    std::vector<std::string> stale;
+    for (catalog::Object* t : catalog_.all()) {
+        if (t->kind != catalog::ObjectKind::Table || catalog::isTempName(t->name)) continue;
+        sqlite3_stmt* info = nullptr;
+        if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoteIdent(t->name) + ")").c_str(), -1, &info, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(info);
+            continue;
+        }
+        bool old = false;
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+            const char* declared = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
+            int c = name ? t->columnIndex(name) : -1;
+            if (c < 0 || types::decimalForm(t->columns[c].type) == types::DecimalForm::None) continue;
+            if (declared && std::string_view(declared).rfind(translate::sqliteColumnType(t->columns[c].type), 0) != 0) old = true;
+        }
+        sqlite3_finalize(info);
+        if (old) stale.push_back(t->name);
+    }
+    for (const std::string& name : stale) {
+        catalog::Object* t = catalog_.find(name);
+        if (!t) continue;
+        ast::Stmt unchanged;
+        try {
+            rebuildTable(unchanged, planAlter(unchanged, *t, true), false);
+        } catch (const RuntimeError&) {
+        }
+    }
 }
 
 }  // namespace quillmere::engine::exec

@@ -37,7 +37,9 @@ std::string Engine::columnSql(const std::string& table, const ast::TableDef& def
     return translate::sqliteColumnType(type) + " GENERATED ALWAYS AS (" + sql + ") VIRTUAL";
 }
 
-std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp) {
+std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp,
+                                   const std::string& namedAs) {
+    const std::string& owner = namedAs.empty() ? name : namedAs;  // the name constraints are named after
             std::string sql = std::string(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + quoteIdent(name) + " (";
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
@@ -67,7 +69,7 @@ std::string Engine::sqliteTableSql(const std::string& name, const ast::TableDef&
         env.catalog = &catalog_;
         env.database = database_;
         translate::Translator tr(env);
-        sql += ", CONSTRAINT " + quoteIdent(catalog::checkName(name, def.checks[i], i)) + " CHECK (" +
+        sql += ", CONSTRAINT " + quoteIdent(catalog::checkName(owner, def.checks[i], i)) + " CHECK (" +
                tr.checkSql(def, def.checks[i].text) + ")";
     }
     for (const auto& fk : def.foreignKeys) {

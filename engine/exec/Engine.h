@@ -23,6 +23,8 @@ struct sqlite3_value;
 
 namespace quillmere::engine::exec {
 
+struct AlterPlan;  // a table rebuilt by ALTER TABLE (exec/Alter.cpp)
+
 class Engine final : public Session, private SessionState, private BatchState, private ModuleStack {
     friend class ModuleRunner;
     friend class StagedUpdate;
@@ -200,6 +202,8 @@ private:
     // ---- definitions (exec/Ddl.cpp, exec/Alter.cpp) ----
     Flow runDdl(const ast::Stmt& s, Frame& f);
     Flow runAlterTable(const ast::Stmt& s, Frame& f);
+    void rebuildTable(const ast::Stmt& s, const AlterPlan& plan, bool nested);
+    void upgradeHeldDecimals();
     void addedColumnValues(const ast::Stmt& s, catalog::Object& t, Frame& f, std::string& copyCols,
                            std::string& selectCols);
     Flow runTruncate(const ast::Stmt& s, Frame& f);
@@ -216,7 +220,9 @@ private:
     std::string tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart);
     static std::string tableVariableSchema(const std::string& createSql);
     bool tempTableExists(const std::string& name);
-    std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp);
+    // namedAs: the table's final name, when it is made under another (a rebuild)
+    std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp,
+                               const std::string& namedAs = {});
     // "; CREATE UNIQUE INDEX ..." over the rows of table with a NULL in columns (empty when none can be NULL)
     static std::string nullKeyIndexSql(const std::string& prefix, const std::string& table, const ast::TableDef& def,
                                        const std::vector<std::string>& columns);

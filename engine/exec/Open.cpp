@@ -124,6 +124,7 @@ bool Engine::connect(const std::string& database, Message* error) {
         if (error) *error = qmError(4060, {database});
         return false;
     }
+    upgradeHeldDecimals();
     reloadCatalogIfChanged();  // notes the file's data version
     std::string name = path.filename().string();
     database_ = name.substr(0, name.size() - 3);

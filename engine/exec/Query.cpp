@@ -773,7 +773,11 @@ std::string StagedUpdate::findDuplicate(const std::vector<int>& cols, const std:
     sqlite3_stmt* d = nullptr;
     std::string key;
     if (sqlite3_prepare_v2(e_.db_, dup.c_str(), -1, &d, nullptr) == SQLITE_OK && sqlite3_step(d) == SQLITE_ROW)
-        key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()));
+    {
+        std::vector<SqlType> types;
+        for (int c : cols) types.push_back(table_.columns[c].type);
+        key = duplicateKey(StatementRow(d, static_cast<int>(cols.size())), static_cast<int>(cols.size()), types);
+    }
     sqlite3_finalize(d);
     return key;
 }

@@ -9,6 +9,7 @@
 #include "engine/types/DateTime.h"
 #include "engine/types/ApplyRows.h"
 #include "engine/types/SqliteFunctions.h"
+#include "engine/types/Decimal.h"
 #include "engine/types/SqliteValue.h"
 
 #include <optional>
@@ -67,14 +68,14 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
         // the variables of the last run, in parameter order: only the values change
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             reused->slots[i]->type = parameters[i].type;
-            reused->slots[i]->value = parameters[i].value;
+            reused->slots[i]->value = types::heldAs(parameters[i].value, parameters[i].type);
         }
     } else {
         top.vars.clear();
         for (const auto& p : parameters) {
             std::string name = lex::lower(p.name);
             if (name.empty() || name[0] != '@') name = "@" + name;
-            top.vars[name] = Variable{p.type, p.value};
+            top.vars[name] = Variable{p.type, types::heldAs(p.value, p.type)};
         }
         if (reused) {
             reused->names.clear();
@@ -764,7 +765,10 @@ const Value* plainNumber(const ast::Expr& e, const Frame& f) {
     } else {
         return nullptr;
     }
-    if (!t->isNumber()) return nullptr;
+    // a decimal held scaled compares through SQL, which brings both sides to one scale
+    if (!t->isNumber() || (types::decimalForm(*t) != types::DecimalForm::None && types::decimalScale(*t) > 0) ||
+        types::decimalForm(*t) == types::DecimalForm::Scaled128)
+        return nullptr;
     if (v->kind != ValueKind::Integer && v->kind != ValueKind::Real && v->kind != ValueKind::Null) return nullptr;
     return v;
 }

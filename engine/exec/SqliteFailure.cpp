@@ -2,6 +2,7 @@
 // violations with the constraint's name, the table and the key, SQLite's limits,
 // locks and cancelling. SQLite's own words never reach the user.
 #include "engine/exec/SqliteFailure.h"
+#include "engine/Format.h"
 
 #include "engine/Convert.h"
 #include "engine/exec/EngineErrors.h"
@@ -22,7 +23,10 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-std::string valueText(const Value& v) {
+// type: the column's, when known (a decimal is shown at its scale)
+std::string valueText(const Value& v, const SqlType* type = nullptr) {
+    if (type && !v.isNull() && (type->id == TypeId::Numeric || type->id == TypeId::Money || type->id == TypeId::SmallMoney))
+        return formatValue(v.view(), *type);
     switch (v.kind) {
     case ValueKind::Integer: return std::to_string(v.integer);
     case ValueKind::Real: {
@@ -131,7 +135,8 @@ std::string keyFromRow(const Failure& f, const std::vector<std::string>& cols) {
         int p = f.valueParam(c);
         if (p < 0) return {};
         if (!values.empty()) values += ", ";
-        values += valueText(f.paramValue(p, false));
+        int ci = f.table->columnIndex(c);
+        values += ci >= 0 ? valueText(f.paramValue(p, true), &f.table->columns[ci].type) : valueText(f.paramValue(p, false));
     }
     return "(" + values + ")";
 }
@@ -297,9 +302,10 @@ void throwEncoded(const std::string& err) {
 
 }  // namespace
 
-std::string duplicateKey(const RowView& row, int columns) {
+std::string duplicateKey(const RowView& row, int columns, const std::vector<SqlType>& types) {
     std::string key;
-    for (int i = 0; i < columns; ++i) key += (i ? ", " : "") + valueText(Value::from(row.cell(i)));
+    for (int i = 0; i < columns; ++i)
+        key += (i ? ", " : "") + valueText(Value::from(row.cell(i)), i < static_cast<int>(types.size()) ? &types[i] : nullptr);
     return "(" + key + ")";
 }
 

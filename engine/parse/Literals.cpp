@@ -1,6 +1,7 @@
 #include "engine/parse/Literals.h"
 
 #include "engine/Convert.h"
+#include "engine/types/Decimal.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -17,6 +18,14 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+// A number literal as its numeric type holds it; a REAL only past 38 digits.
+static Value exactDecimal(std::string_view text, const SqlType& type) {
+    types::Int128 x;
+    if (types::parseScaled(text, type.scale, x) && types::digitCount(x) <= type.precision)
+        return types::decimalValue(x, type);
+    return Value::fromReal(std::strtod(std::string(text).c_str(), nullptr));
+}
 
 void decodeLiterals(std::string_view src, const lex::LexResult& lexed, Literals& out) {
     out.converted.clear();  // conversions of the values the storage held before
@@ -43,14 +52,12 @@ void decodeLiterals(std::string_view src, const lex::LexResult& lexed, Literals&
                     ty = SqlType{TypeId::Numeric, 0, static_cast<int>(text.size()), 0};
                 }
             } else {
-                v = Value::fromReal(std::strtod(std::string(text).c_str(), nullptr));
                 ty = SqlType{TypeId::Numeric, 0, std::min<int>(38, static_cast<int>(text.size())), 0};
-                if (r.ec == std::errc() && text.size() <= 18) v = Value::fromInteger(n);
+                v = exactDecimal(text, ty);
             }
             break;
         }
         case lex::Tok::Decimal: {
-            v = Value::fromReal(std::strtod(std::string(text).c_str(), nullptr));
             auto dot = text.find('.');
             int scale = static_cast<int>(text.size() - dot - 1);
             int intDigits = 0;
@@ -59,6 +66,7 @@ void decodeLiterals(std::string_view src, const lex::LexResult& lexed, Literals&
             int precision = std::max(1, intDigits + scale);
             if (precision < scale) precision = scale;
             ty = SqlType{TypeId::Numeric, 0, std::min(38, precision), std::min(38, scale)};
+            v = exactDecimal(text, ty);
             break;
         }
         case lex::Tok::Float:

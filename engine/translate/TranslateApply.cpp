@@ -75,7 +75,7 @@ std::string Translator::Impl::valuesSql(const ast::TableRef& r, Scope* outer, st
         for (std::size_t k = 0; k < width; ++k) {
             if (types[k].id == TypeId::Unknown) types[k] = SqlType{TypeId::Int};
             Typed& t = cells[i][k];
-            if (!t.isNull && t.type.id != TypeId::Unknown && t.type.isCharacter() != types[k].isCharacter())
+            if (!t.isNull && heldDifferently(t.type, types[k]))
                 t = convertTo(t, types[k], ConversionContext::Implicit, r.rows[i][k]->line);
             rows += (k ? ", " : "") + (t.isNull ? std::string("NULL") : t.sql);
         }

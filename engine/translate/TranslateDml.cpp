@@ -282,9 +282,13 @@ static const ast::TableRef* findAliased(const std::vector<ast::TableRefPtr>& fro
 
 // SQL of a column's value when a statement gives none (its DEFAULT, its IDENTITY, or NULL).
 std::string defaultValueSql(const Environment& env, const catalog::Object& table, const catalog::Column& c, int line) {
-    if (c.identity)
-        return "qm_next_identity(" + sqlLiteral(Value::fromText(table.name)) + "," + sqlLiteral(Value::fromText(c.name)) +
-               "," + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
+    if (c.identity) {
+        std::string next = "qm_next_identity(" + sqlLiteral(Value::fromText(table.name)) + "," +
+                           sqlLiteral(Value::fromText(c.name)) + "," + std::to_string(c.seed) + "," +
+                           std::to_string(c.increment) + ")";
+        // numeric(p,0) past 18 digits holds its values as 128-bit ones
+        return scaledDecimal(c.type) ? "tsql_convert(" + next + ",'" + typeText(c.type) + "',2,'bigint')" : next;
+    }
     if (c.defaultText.empty()) return "NULL";
     Message m;
     auto e = parse::parseExpression(c.defaultText, m);

@@ -3,6 +3,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
+#include "engine/types/Decimal.h"
 
 #include <cstdio>
 
@@ -29,8 +30,10 @@ std::string sqliteColumnType(const SqlType& t) {
     case TypeId::Bit: case TypeId::TinyInt: case TypeId::SmallInt: case TypeId::Int: case TypeId::BigInt:
         return "INTEGER";
     case TypeId::Numeric:
-        return t.scale == 0 && t.precision <= 18 ? "INTEGER" : "REAL";
-    case TypeId::Money: case TypeId::SmallMoney: case TypeId::Float: case TypeId::Real:
+        return t.precision <= 18 ? "INTEGER" : "BLOB";
+    case TypeId::Money: case TypeId::SmallMoney:
+        return "INTEGER";
+    case TypeId::Float: case TypeId::Real:
         return "REAL";
     case TypeId::Binary: case TypeId::VarBinary:
         return "BLOB";
@@ -43,6 +46,39 @@ std::string sqliteColumnType(const SqlType& t) {
 }
 
 std::string typeText(const SqlType& t) { return t.name(); }
+
+namespace {
+
+struct NumberForm {
+    types::DecimalForm form;
+    int scale;
+    bool operator==(const NumberForm&) const = default;
+};
+
+NumberForm numberForm(const SqlType& t) {
+    auto form = types::decimalForm(t);
+    int scale = types::decimalScale(t);
+    if (form == types::DecimalForm::Scaled64 && scale == 0) form = types::DecimalForm::None;
+    return {form, form == types::DecimalForm::None ? 0 : scale};
+}
+
+}  // namespace
+
+bool sameNumberForm(const SqlType& a, const SqlType& b) { return numberForm(a) == numberForm(b); }
+bool scaledDecimal(const SqlType& t) { return numberForm(t).form != types::DecimalForm::None; }
+// The type two numbers held differently are compared in: float when either is a float,
+// else the decimal that holds both (as the server compares them).
+SqlType comparedAs(const SqlType& a, const SqlType& b) {
+    if (a.id == TypeId::Float || a.id == TypeId::Real || b.id == TypeId::Float || b.id == TypeId::Real)
+        return SqlType{TypeId::Float};
+    return resultTypeOf('=', a, b);
+}
+
+bool heldDifferently(const SqlType& from, const SqlType& to) {
+    if (from.id == TypeId::Unknown || to.id == TypeId::Unknown) return false;
+    if (from.isCharacter() != to.isCharacter()) return true;
+    return from.isNumber() && to.isNumber() && !sameNumberForm(from, to);
+}
 
 std::string sqlLiteral(const Value& v) {
     switch (v.kind) {
@@ -147,7 +183,7 @@ bool Translator::Impl::needsConversion(const SqlType& from, const SqlType& to, C
     if (ctx == ConversionContext::Implicit) {
         // Only operands of different families meet a conversion.
         if (from.isCharacter() && to.isCharacter()) return false;
-        if (from.isNumber() && to.isNumber()) return false;
+        if (from.isNumber() && to.isNumber()) return !sameNumberForm(from, to);
         if (from.isDateTime() && to.isDateTime()) return false;
         return true;
     }
@@ -160,7 +196,6 @@ bool Translator::Impl::needsConversion(const SqlType& from, const SqlType& to, C
         if (from.length > 0 && from.length <= to.length && from.length != -1) return false;
         return true;
     }
-    if (from.isInteger() && to.id == TypeId::Numeric && to.scale == 0 && to.precision >= 19) return false;
     if (from.isDateTime() && from.id == to.id) return false;
     return true;
 }
@@ -195,6 +230,14 @@ Typed Translator::Impl::convertTo(Typed t, const SqlType& to, ConversionContext 
     }
     Typed r;
     r.type = to;
+    if (t.literal >= 0 && style < 0 && literals) {
+        // a literal written into the SQL is written converted (a failure is left for run time)
+        auto done = convertValue(literals->values[t.literal], literals->types[t.literal], to, ctx);
+        if (auto* v = std::get_if<Value>(&done)) {
+            r.sql = sqlLiteral(*v);
+            return r;
+        }
+    }
     std::string from = t.type.id == TypeId::Unknown ? std::string() : ",'" + typeText(t.type) + "'";
     if (style >= 0)
         r.sql = "tsql_convert_style(" + t.sql + ",'" + typeText(to) + "'," + std::to_string(style) + from + ")";
@@ -227,6 +270,7 @@ Typed Translator::Impl::literal(const Expr& e) {
     t.nullable = false;
     if (inlineLiterals) {
         t.sql = sqlLiteral(literals->values[e.slot]);
+        t.literal = e.slot;
         return t;
     }
     ParamRef p;
@@ -256,6 +300,12 @@ Typed Translator::Impl::compare(const std::string& op, Typed l, Typed r, int lin
             out.sql = "(" + l.sql + " " + op + " " + r.sql + " COLLATE TSQL_CI)";
             out.aggregate = l.aggregate || r.aggregate;
             return out;
+        }
+        if (l.type.isNumber() && r.type.isNumber() && !sameNumberForm(l.type, r.type)) {
+            // numbers held differently meet in the type the server compares them in
+            SqlType common = comparedAs(l.type, r.type);
+            l = convertTo(l, common, ConversionContext::Implicit, line);
+            r = convertTo(r, common, ConversionContext::Implicit, line);
         }
     }
     out.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
@@ -295,6 +345,7 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
         Typed& d = l.type.isDateTime() ? l : r;
         Typed& n = l.type.isDateTime() ? r : l;
         if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, line);
+        if (scaledDecimal(n.type)) n = convertTo(n, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
         t.type = d.type;
         if (d.type.id == TypeId::DateTime && !n.type.isInteger()) {
             // datetime arithmetic in days since 1900-01-01, fractions of a day included:
@@ -311,6 +362,20 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
     t.type = resultTypeOf(op[0], l.type, r.type);
     if (l.type.isCharacter()) l = convertTo(l, t.type, ConversionContext::Implicit, line);
     if (r.type.isCharacter()) r = convertTo(r, t.type, ConversionContext::Implicit, line);
+    if (t.type.id == TypeId::Float || t.type.id == TypeId::Real) {
+        if (scaledDecimal(l.type)) l = convertTo(l, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
+        if (scaledDecimal(r.type)) r = convertTo(r, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
+    }
+    // decimal results are computed exactly, brought to their type's scale (rounded,
+    // a quotient cut, as the server does) and checked against its precision
+    bool decimal = t.type.id == TypeId::Numeric || t.type.id == TypeId::Money || t.type.id == TypeId::SmallMoney;
+    if (decimal && op != "^" &&
+        (scaledDecimal(t.type) || scaledDecimal(l.type) || scaledDecimal(r.type) || op == "/")) {
+        auto typeArg = [](const SqlType& x) { return "'" + (x.id == TypeId::Unknown ? std::string() : typeText(x)) + "'"; };
+        t.sql = "tsql_decop('" + op + "'," + l.sql + "," + typeArg(l.type) + "," + r.sql + "," + typeArg(r.type) + "," +
+                typeArg(t.type) + ")";
+        return t;
+    }
     std::string check = t.type.isInteger() ? typeText(t.type) : std::string();
     char code = op[0];
     if (op == "/") {
@@ -324,17 +389,6 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
         t.sql = "tsql_fold('^',''," + l.sql + "," + r.sql + ")";
     } else {
         t.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
-    }
-    // decimal results are brought to their type's scale at every step: rounded, a
-    // quotient cut, as the server does
-    int scale = t.type.id == TypeId::Numeric ? t.type.scale
-                : t.type.id == TypeId::Money || t.type.id == TypeId::SmallMoney ? 4 : 0;
-    // a result at the greatest precision may not fit it: 8115
-    bool full = t.type.id == TypeId::Numeric && t.type.precision == 38;
-    if ((scale > 0 || full) && op != "^") {
-        t.sql = "tsql_dec(" + t.sql + "," + std::to_string(scale) + (op == "/" ? ",1" : ",0") +
-                (full ? ",38)" : ")");
-        return t;
     }
     if (fold) *fold = {true, code, "n:" + check, l.sql, r.sql};
     return t;
@@ -495,14 +549,19 @@ Typed Translator::Impl::globalVar(const Expr& e) {
     p.kind = ParamKind::GlobalVar;
     p.name = e.op;
     Typed t;
-    t.param = addParam(p);
-    t.sql = paramSql(t.param);
     if (e.op == "@@version" || e.op == "@@servername" || e.op == "@@language" || e.op == "@@servicename")
         t.type = SqlType{TypeId::NVarChar, 128};
     else if (e.op == "@@identity")
         t.type = SqlType{TypeId::Numeric, 0, 38, 0};
     else
         t.type = SqlType{TypeId::Int};
+    if (scaledDecimal(t.type)) {  // the value kept is a plain number: held as its type holds it when bound
+        p.convert = true;
+        p.to = t.type;
+        p.context = ConversionContext::Cast;
+    }
+    t.param = addParam(p);
+    t.sql = paramSql(t.param);
     return t;
 }
 
@@ -526,6 +585,9 @@ Typed Translator::Impl::collate(const Expr& e, Scope& scope) {
 Typed Translator::Impl::like(const Expr& e, Scope& scope) {
     Typed v = expr(*e.args[0], scope);
     Typed p = expr(*e.args[1], scope);
+    // a decimal is matched as its text ("1.50"), not as it is held
+    if (scaledDecimal(v.type)) v = convertTo(v, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
+    if (scaledDecimal(p.type)) p = convertTo(p, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
     std::string esc = e.args.size() > 2 ? expr(*e.args[2], scope).sql : "NULL";
     bool unicode = v.type.isUnicode() || p.type.isUnicode();
     Typed t;
@@ -552,8 +614,19 @@ Typed Translator::Impl::inList(const Expr& e, Scope& scope) {
     Typed v = expr(*e.args[0], scope);
     std::string items;
     bool allChar = v.type.isCharacter();
+    std::vector<Typed> list;
+    for (std::size_t i = 1; i < e.args.size(); ++i) list.push_back(expr(*e.args[i], scope));
+    // numbers held differently are all compared in one type
+    if (v.type.isNumber()) {
+        SqlType common = v.type;
+        for (const Typed& it : list)
+            if (it.type.isNumber() && !sameNumberForm(common, it.type)) common = comparedAs(common, it.type);
+        v = convertTo(v, common, ConversionContext::Implicit, e.line);
+        for (Typed& it : list)
+            if (it.type.isNumber()) it = convertTo(it, common, ConversionContext::Implicit, e.line);
+    }
     for (std::size_t i = 1; i < e.args.size(); ++i) {
-        Typed it = expr(*e.args[i], scope);
+        Typed it = list[i - 1];
         if (it.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown)
             it = convertTo(it, v.type, ConversionContext::Implicit, e.line);
         else if (v.type.isCharacter() && !it.type.isCharacter() && !it.isNull)
@@ -595,6 +668,15 @@ Typed Translator::Impl::inSelect(const Expr& e, Scope& scope) {
         lhs = v.sql;
     } else if (v.type.isCharacter() && !v.isColumn) {
         lhs = "(" + lhs + " COLLATE TSQL_CI)";
+    } else if (!cols.empty() && v.type.isNumber() && cols[0].value.type.isNumber() &&
+               !sameNumberForm(v.type, cols[0].value.type)) {
+        // numbers held differently meet in one type on both sides
+        SqlType common = comparedAs(v.type, cols[0].value.type);
+        Typed inner;
+        inner.sql = "s." + quoteIdent(cols[0].sqlName);
+        inner.type = cols[0].value.type;
+        sub = "SELECT " + convertTo(inner, common, ConversionContext::Implicit, e.line).sql + " FROM (" + sub + ") AS s";
+        lhs = convertTo(v, common, ConversionContext::Implicit, e.line).sql;
     }
     Typed t;
     t.type = SqlType{TypeId::Bit};
@@ -682,8 +764,21 @@ Typed Translator::Impl::caseExpr(const Expr& e, Scope& scope) {
     std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
     std::vector<std::string> whens;
     std::vector<Typed> results;
-    for (; i + 1 < end; i += 2) {
-        Typed w = expr(*e.args[i], scope);
+    // CASE x WHEN a …: numbers held differently are compared in one type
+    SqlType common = operand.type;
+    std::vector<Typed> tests;
+    for (std::size_t k = i; k + 1 < end; k += 2) {
+        tests.push_back(expr(*e.args[k], scope));
+        if (e.hasOperand && common.isNumber() && tests.back().type.isNumber() && !sameNumberForm(common, tests.back().type))
+            common = comparedAs(common, tests.back().type);
+    }
+    if (e.hasOperand && common.isNumber()) {
+        operand = convertTo(operand, common, ConversionContext::Implicit, e.line);
+        for (Typed& w : tests)
+            if (w.type.isNumber()) w = convertTo(w, common, ConversionContext::Implicit, e.line);
+    }
+    for (std::size_t k = 0; i + 1 < end; i += 2, ++k) {
+        Typed w = tests[k];
         if (e.hasOperand) {
             if (w.type.isCharacter() && !operand.type.isCharacter() && operand.type.id != TypeId::Unknown)
                 w = convertTo(w, operand.type, ConversionContext::Implicit, e.line);
@@ -705,8 +800,7 @@ Typed Translator::Impl::caseExpr(const Expr& e, Scope& scope) {
     // every result takes the CASE's type (a text where a number wins is converted: 245 when it is
     // none), when that branch is taken
     for (auto& r : results)
-        if (!r.isNull && r.type.isCharacter() != type.isCharacter() && type.id != TypeId::Unknown)
-            r = convertWhenTaken(r, type, e.line);
+        if (!r.isNull && heldDifferently(r.type, type)) r = convertWhenTaken(r, type, e.line);
     std::string sql = "(CASE";
     if (e.hasOperand) sql += " " + operand.sql;
     for (std::size_t k = 0; k < whens.size(); ++k) sql += " WHEN " + whens[k] + " THEN " + results[k].sql;
@@ -744,6 +838,8 @@ Typed Translator::Impl::expr(const Expr& e, Scope& scope) {
         t.type = a.type;
         t.aggregate = a.aggregate;
         t.sql = "(" + std::string(e.op == "~" ? "~" : e.op) + a.sql + ")";
+        if (e.op == "-" && types::decimalForm(a.type) == types::DecimalForm::Scaled128)
+            t.sql = "tsql_decop('-',0,'int'," + a.sql + ",'" + typeText(a.type) + "','" + typeText(a.type) + "')";
         return t;
     }
     case ExprKind::Binary:

@@ -3,6 +3,7 @@
 #include "engine/messages/Messages.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
+#include "engine/types/Decimal.h"
 
 namespace quillmere::engine::translate {
 
@@ -163,7 +164,7 @@ struct FunctionCall {
         return tr.convertTo(x, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
     }
     Typed asFloat(const Typed& x) {
-        if (!x.type.isCharacter()) return x;
+        if (!x.type.isCharacter() && !scaledDecimal(x.type)) return x;
         return tr.convertTo(x, SqlType{TypeId::Float}, ConversionContext::Implicit, e.line);
     }
     std::string list() const {
@@ -283,6 +284,12 @@ void sumAvgCall(FunctionCall& c) {
     Typed& t = c.t;
     t.type = aggregateType(f, a.type.id == TypeId::Unknown ? SqlType{TypeId::Int} : a.type);
     std::string fn;
+    if (a.type.id == TypeId::Numeric || a.type.id == TypeId::Money || a.type.id == TypeId::SmallMoney) {
+        // exact: the values summed as they are held, scaled by the argument's scale
+        std::string of = t.type.id == TypeId::Money ? "money" : std::to_string(types::decimalScale(a.type));
+        t.sql = (f == "avg" ? "tsql_xavg_" : "tsql_xsum_") + of + "(" + d + a.sql + ")";
+        return;
+    }
     if (f == "avg") {
         // money averages keep four decimals
         int scale = t.type.id == TypeId::Money ? 4 : t.type.scale;
@@ -365,7 +372,7 @@ void chooseType(FunctionCall& c, std::size_t from) {
         if (!c.a[i].isNull) c.t.type = higherOf(c.t.type, c.a[i].type);
 }
 Typed takenAs(FunctionCall& c, const Typed& x) {
-    if (x.isNull || x.type.isCharacter() == c.t.type.isCharacter()) return x;
+    if (x.isNull || !heldDifferently(x.type, c.t.type)) return x;
     return c.tr.convertWhenTaken(x, c.t.type, c.e.line);
 }
 
@@ -393,7 +400,9 @@ void nullifCall(FunctionCall& c) {
 }
 
 void iifCall(FunctionCall& c) {
-    c.t.type = c.a[1].isNull ? c.a[2].type : c.a[1].type;
+    c.t.type = SqlType{};
+    chooseType(c, 1);
+    for (std::size_t i = 1; i < c.a.size(); ++i) c.a[i] = takenAs(c, c.a[i]);
     c.t.sql = c.expand(c.fn.sql);
 }
 
@@ -476,6 +485,11 @@ void globalVarCall(FunctionCall& c) {
     ParamRef p;
     p.kind = ParamKind::GlobalVar;
     p.name = c.fn.sql.empty() ? c.name() : std::string(c.fn.sql);
+    if (scaledDecimal(c.t.type)) {  // a plain number kept: held as the result type holds it when bound
+        p.convert = true;
+        p.to = c.t.type;
+        p.context = ConversionContext::Cast;
+    }
     c.t.sql = c.tr.paramSql(c.tr.addParam(p));
 }
 
@@ -625,6 +639,13 @@ const Builtin kBuiltins[] = {
     {"trigger_nestlevel", 0, 0, Kind::Scalar, Result::Fixed, kInt, "", globalVarCall},
 };
 
+// Built-ins of numbers that compute on floats.
+bool isMathFunction(std::string_view name) {
+    static const std::string_view names[] = {"abs", "sign", "ceiling", "floor", "round", "power", "sqrt", "exp",
+                                             "log", "log10", "square", "str", "format"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
 const Builtin* findBuiltin(const std::string& name) {
     static const std::unordered_map<std::string_view, const Builtin*> byName = [] {
         std::unordered_map<std::string_view, const Builtin*> m;
@@ -735,11 +756,32 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         return c.t;
     }
     c.checkCount();
+    bool math = fn->kind == Kind::Scalar && isMathFunction(fn->name);
+    std::vector<SqlType> declared;
+    if (math) {  // computed on floats; a decimal result is held as its type holds it
+        for (auto& x : c.a) declared.push_back(x.type);
+        for (auto& x : c.a)
+            if (scaledDecimal(x.type)) x = c.asFloat(x);
+    }
     c.setResultType();
     if (fn->special)
         fn->special(c);
     else
         c.t.sql = c.expand(fn->sql);
+    if (math && !declared.empty() && scaledDecimal(declared[0])) {
+        // ABS, SIGN, ROUND and POWER keep a decimal's type, CEILING and FLOOR its whole digits
+        std::string_view f = fn->name;
+        const SqlType& d = declared[0];
+        if (f == "abs" || f == "sign" || f == "round" || f == "power") c.t.type = d;
+        if ((f == "ceiling" || f == "floor"))
+            c.t.type = d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, d.precision - d.scale + 1)), 0}
+                                               : d;
+    }
+    if (math && scaledDecimal(c.t.type)) {
+        Typed fromFloat = c.t;
+        fromFloat.type = SqlType{TypeId::Float};
+        c.t = convertTo(fromFloat, c.t.type, ConversionContext::Implicit, e.line);
+    }
     return c.t;
 }
 

@@ -37,6 +37,7 @@ struct Typed {
     bool nullable = true;
     bool aggregate = false;
     std::string baseTable, baseColumn;
+    int literal = -1;  // a literal written into the SQL: its slot
 };
 
 struct SourceCol {
@@ -245,6 +246,16 @@ std::string mergeSourceJoin(Translator::Impl& impl, const ast::Stmt& s, Scope& s
 // A table's columns as a source's, each its own base column.
 std::vector<SourceCol> tableColumns(const catalog::Object& table);
 SqlType higherOf(const SqlType& a, const SqlType& b);
+// Whether values of the two number types are held alike (types/Decimal.h): integers,
+// floats and numeric(p,0) up to 18 digits as plain numbers; other decimals scaled by
+// their scale, up to 18 digits in an INTEGER, past that in a 16-byte BLOB. Numbers
+// held otherwise meet through a conversion.
+bool sameNumberForm(const SqlType& a, const SqlType& b);
+// numeric, decimal, money or smallmoney held scaled (not as a plain number)
+bool scaledDecimal(const SqlType& t);
+// A value of type from taking the place of one of type to (a CASE branch, a member of
+// UNION or VALUES) is converted: text and numbers, or numbers held differently.
+bool heldDifferently(const SqlType& from, const SqlType& to);
 std::string compoundSql(std::vector<std::string> members, std::vector<std::string> ops);
 void outerColumnRefs(const ast::Expr& e, std::vector<const ast::Expr*>& out);
 std::string typeText(const SqlType& t);

@@ -872,8 +872,7 @@ std::string Translator::Impl::setChainSql(const ast::Select& s, Scope* outer, st
             Typed col;
             col.sql = "qm_u." + quoteIdent(partNames[k][i]);
             col.type = from;
-            if (from.id != TypeId::Unknown && out[i].value.type.id != TypeId::Unknown &&
-                from.isCharacter() != out[i].value.type.isCharacter()) {
+            if (heldDifferently(from, out[i].value.type)) {
                 col = convertTo(col, out[i].value.type, ConversionContext::Implicit, s.line);
                 convert = true;
             }

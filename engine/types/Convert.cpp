@@ -3,6 +3,7 @@
 
 #include "engine/Errors.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/Decimal.h"
 #include "engine/types/Text.h"
 
 #include <algorithm>
@@ -80,48 +81,11 @@ bool parseDecimal(std::string_view s, Decimal& d) {
     return true;
 }
 
-// Rounds half away from zero to scale digits after the point.
-void roundDecimal(Decimal& d, int scale) {
-    if (static_cast<int>(d.fracDigits.size()) <= scale) {
-        d.fracDigits.append(static_cast<std::size_t>(scale) - d.fracDigits.size(), '0');
-        return;
-    }
-    bool up = d.fracDigits[static_cast<std::size_t>(scale)] >= '5';
-    d.fracDigits.resize(static_cast<std::size_t>(scale));
-    if (!up) return;
-    std::string all = d.intDigits + d.fracDigits;
-    int k = static_cast<int>(all.size()) - 1;
-    while (k >= 0 && all[static_cast<std::size_t>(k)] == '9') all[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0) all.insert(all.begin(), '1');
-    else ++all[static_cast<std::size_t>(k)];
-    d.intDigits = all.substr(0, all.size() - static_cast<std::size_t>(scale));
-    d.fracDigits = all.substr(all.size() - static_cast<std::size_t>(scale));
-    d.intDigits.erase(0, std::min(d.intDigits.find_first_not_of('0'), d.intDigits.size()));
-}
-
 bool isZero(const Decimal& d) {
     return d.intDigits.empty() && d.fracDigits.find_first_not_of('0') == std::string::npos;
 }
 
-// Stores a rounded decimal as numeric(p,s) is stored: INTEGER for scale 0 and p <= 18, else REAL.
-Value decimalValue(const Decimal& d, const SqlType& to) {
-    if (to.id == TypeId::Numeric && to.scale == 0 && to.precision <= 18) {
-        std::int64_t n = 0;
-        for (char c : d.intDigits) n = n * 10 + (c - '0');
-        return Value::fromInteger(d.negative ? -n : n);
-    }
-    std::string text = (d.negative ? "-" : "") + (d.intDigits.empty() ? "0" : d.intDigits);
-    if (!d.fracDigits.empty()) text += "." + d.fracDigits;
-    return Value::fromReal(std::strtod(text.c_str(), nullptr));
-}
-
 double pow10(int n) { return std::pow(10.0, n); }
-
-std::string realText(double x) {
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x);
-    return std::string(buf, p);
-}
 
 // float as CONVERT(varchar, f) writes it: up to 6 significant digits, e+006 exponents.
 std::string floatStyle0(double x) {
@@ -156,10 +120,6 @@ std::optional<std::string> asText(const Value& v, const SqlType& from) {
         }
         return v.bytes;
     case ValueKind::Integer:
-        if (from.id == TypeId::Numeric && from.scale > 0)
-            return fixed(static_cast<double>(v.integer), from.scale);
-        if (from.id == TypeId::Money || from.id == TypeId::SmallMoney)
-            return fixed(static_cast<double>(v.integer), 2);
         return std::to_string(v.integer);
     case ValueKind::Real:
         if (from.id == TypeId::Numeric) return fixed(v.real, from.scale);
@@ -172,7 +132,9 @@ std::optional<std::string> asText(const Value& v, const SqlType& from) {
     return std::nullopt;
 }
 
-Result toCharacter(const Value& v, const SqlType& from, const SqlType& to, ConversionContext ctx) {
+// number: the type of the number v holds as text (a decimal's digits), if it is one
+Result toCharacter(const Value& v, const SqlType& from, const SqlType& to, ConversionContext ctx,
+                   std::optional<SqlType> number = std::nullopt) {
     std::string text = *asText(v, from);
     bool unicode = to.isUnicode();
     if (!unicode && from.isUnicode()) text = types::codePageText(text);
@@ -180,8 +142,8 @@ Result toCharacter(const Value& v, const SqlType& from, const SqlType& to, Conve
     if (limit == 0) limit = 30;
     std::string_view fit = types::fittingPrefix(text, limit, unicode);
     if (fit.size() < text.size()) {
-        bool numberSource = v.kind != ValueKind::Text && v.kind != ValueKind::Blob;
-        if (numberSource && from.id == TypeId::Numeric)
+        bool numberSource = number || (v.kind != ValueKind::Text && v.kind != ValueKind::Blob);
+        if (numberSource && (number ? number->id : from.id) == TypeId::Numeric)
             return makeError(8115, {"numeric", targetName(to)});
         if (numberSource && ctx != ConversionContext::Column) {
             text = "*";
@@ -287,49 +249,52 @@ Result numberToInteger(const Value& v, const SqlType& from, const SqlType& to) {
 }
 
 Result toNumeric(const Value& v, const SqlType& from, const SqlType& to, ConversionContext ctx) {
+    using types::Int128;
+    const bool money = to.id == TypeId::Money || to.id == TypeId::SmallMoney;
     int precision = to.id == TypeId::Numeric ? to.precision : 19;
-    int scale = to.id == TypeId::Numeric ? to.scale : 4;
+    int scale = types::decimalScale(to);
     std::string src = sourceName(from, v);
     std::string target = to.id == TypeId::Numeric ? "numeric" : targetName(to);
-    Decimal d;
-    if (v.kind == ValueKind::Text || v.kind == ValueKind::Blob) {
+    Int128 x = 0;
+    if (v.kind == ValueKind::Text || (v.kind == ValueKind::Blob && types::decimalForm(from) == types::DecimalForm::None)) {
         std::string_view t = types::trimBlanks(v.bytes);
         std::string cleaned(t);
-        if (to.id == TypeId::Money || to.id == TypeId::SmallMoney) {
-            if (t.empty()) return Value::fromReal(0.0);
+        if (money) {
+            if (t.empty()) return types::decimalValue(0, to);
             cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), ','), cleaned.end());
             for (std::string_view sym : {"$", "\xC2\xA5", "\xEF\xBF\xA5"})
                 if (cleaned.rfind(sym, 0) == 0) cleaned.erase(0, sym.size());
         }
+        Decimal d;
         if (!parseDecimal(cleaned, d)) return makeError(8114, {src, target});
-    } else if (v.kind == ValueKind::Integer) {
-        d.negative = v.integer < 0;
-        std::string s = std::to_string(v.integer);
-        d.intDigits = d.negative ? s.substr(1) : s;
-        if (d.intDigits == "0") d.intDigits.clear();
-        if (from.id == TypeId::Unknown || from.isInteger()) src = "int";
+        if (!types::parseScaled(cleaned, scale, x)) return makeError(8115, {src, target});
     } else {
-        if (!std::isfinite(v.real)) return makeError(8115, {"float", target});
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%.17f", v.real);
-        // Use the shortest exact form where it is shorter, so 75.5 stays 75.5.
-        std::string shortest = realText(v.real);
-        if (shortest.find('e') == std::string::npos) parseDecimal(shortest, d);
-        else parseDecimal(buf, d);
-        src = from.id == TypeId::Numeric ? "numeric" : "float";
+        if (v.kind == ValueKind::Integer && types::decimalForm(from) == types::DecimalForm::None &&
+            (from.id == TypeId::Unknown || from.isInteger()))
+            src = "int";
+        if (v.kind == ValueKind::Real) {
+            if (!std::isfinite(v.real)) return makeError(8115, {"float", target});
+            src = from.id == TypeId::Numeric ? "numeric" : "float";
+        }
+        auto scaled = types::scaledOf(v.view(), from, scale);
+        if (!scaled) {
+            if (src == "int" || src == "numeric") src = "expression";
+            return makeError(8115, {src, target});
+        }
+        x = *scaled;
     }
-    roundDecimal(d, scale);
-    if (static_cast<int>(d.intDigits.size()) > precision - scale) {
+    bool fits = types::digitCount(x) <= precision;
+    if (money) {
+        const Int128 limit = to.id == TypeId::SmallMoney ? Int128{2147483647} : Int128{std::numeric_limits<std::int64_t>::max()};
+        fits = x <= limit && x >= -limit - 1;
+        if (!fits) return makeError(8115, {"expression", target});
+    }
+    if (!fits) {
         if (src == "int" || src == "numeric") src = "expression";
         return makeError(8115, {src, target});
     }
-    if (isZero(d)) d.negative = false;
-    Value out = decimalValue(d, to.id == TypeId::Numeric ? to : SqlType{TypeId::Numeric, 0, 19, 4});
-    if (to.id == TypeId::SmallMoney && std::fabs(out.real) > 214748.3647)
-        return makeError(8115, {"expression", target});
-    if (to.id != TypeId::Numeric && out.kind == ValueKind::Integer) out = Value::fromReal(static_cast<double>(out.integer));
     (void)ctx;
-    return out;
+    return types::decimalValue(x, to);
 }
 
 Result toFloat(const Value& v, const SqlType& from, const SqlType& to) {
@@ -503,11 +468,46 @@ SqlType numericResult(char op, SqlType a, SqlType b) {
     return {TypeId::Numeric, 0, std::max(p, 1), std::max(s, 0)};
 }
 
+
+// The exact value of v when it is held as its decimal type holds it (not a REAL).
+std::optional<types::Int128> storedDecimal(const Value& v, const SqlType& from) {
+    auto form = types::decimalForm(from);
+    if (form == types::DecimalForm::Scaled64 && v.kind == ValueKind::Integer) return v.integer;
+    types::Int128 x;
+    if (form == types::DecimalForm::Scaled128 && v.kind == ValueKind::Blob && types::decodeWide(v.bytes, x)) return x;
+    return std::nullopt;
+}
+
+// A decimal (numeric, money) into any type but numeric and money.
+Result fromDecimal(types::Int128 x, const SqlType& from, const SqlType& to, ConversionContext ctx) {
+    int scale = types::decimalScale(from);
+    bool money = from.id == TypeId::Money || from.id == TypeId::SmallMoney;
+    if (to.isCharacter()) {
+        // money shows two decimals (CONVERT style 0), numeric its scale
+        std::string text = money ? types::decimalText(*types::rescale(x, 4, 2), 2) : types::decimalText(x, scale);
+        return toCharacter(Value::fromText(std::move(text)), SqlType{TypeId::VarChar, 8000}, to, ctx, from);
+    }
+    if (to.isInteger()) {
+        // numeric truncates toward zero, money rounds
+        types::Int128 whole = *types::rescale(x, scale, 0, !money);
+        if (to.id == TypeId::Bit) return Value::fromInteger(x != 0);
+        IntRange r = rangeOf(to.id);
+        if (whole < r.lo || whole > r.hi) return makeError(8115, {"expression", targetName(to)});
+        return Value::fromInteger(static_cast<std::int64_t>(whole));
+    }
+    Value plain = Value::fromReal(types::decimalToDouble(x, scale));
+    return convertValue(plain, SqlType{TypeId::Float}, to, ctx);
+}
 }  // namespace
 
 std::variant<Value, Message> convertValue(const Value& v, const SqlType& from, const SqlType& to,
                                           ConversionContext context) {
     if (v.isNull() || to.id == TypeId::Unknown) return v;
+    if (auto exact = storedDecimal(v, from)) {
+        if (to.id == TypeId::Numeric || to.id == TypeId::Money || to.id == TypeId::SmallMoney)
+            return toNumeric(v, from, to, context);
+        return fromDecimal(*exact, from, to, context);
+    }
     SqlType src = from;
     if (src.id == TypeId::Unknown) src = typeOfLiteral(v);
     const bool textSource = v.kind == ValueKind::Text || v.kind == ValueKind::Blob;

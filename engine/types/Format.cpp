@@ -2,6 +2,7 @@
 #include "engine/Format.h"
 
 #include "engine/types/DateTime.h"
+#include "engine/types/Decimal.h"
 
 #include <charconv>
 #include <cmath>
@@ -62,18 +63,14 @@ std::string formatValue(const ValueView& v, const SqlType& type, const char* nul
         if (v.kind == ValueKind::Real) return v.real != 0.0 ? "1" : "0";
         break;
     case TypeId::Numeric:
-        if (v.kind == ValueKind::Integer) {
-            std::string s = std::to_string(v.integer);
-            if (type.scale > 0) s += "." + std::string(static_cast<std::size_t>(type.scale), '0');
-            return s;
-        }
-        if (v.kind == ValueKind::Real) return fixedText(v.real, type.scale);
-        break;
     case TypeId::Money:
-    case TypeId::SmallMoney:
-        if (v.kind == ValueKind::Integer) return std::to_string(v.integer) + ".0000";
-        if (v.kind == ValueKind::Real) return fixedText(v.real, 4);
+    case TypeId::SmallMoney: {
+        int scale = types::decimalScale(type);
+        if (v.kind == ValueKind::Real) return fixedText(v.real, scale);
+        // an integer under a wide type is a plain number
+        if (auto x = types::scaledOf(v, type, scale)) return types::decimalText(*x, scale);
         break;
+    }
     case TypeId::Float:
     case TypeId::Real:
         if (v.kind == ValueKind::Integer) return std::to_string(v.integer);

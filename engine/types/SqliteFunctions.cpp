@@ -6,6 +6,7 @@
 #include "engine/Errors.h"
 #include "engine/SqlType.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/Decimal.h"
 #include "engine/types/ApplyRows.h"
 #include "engine/types/FormatFunction.h"
 #include "engine/types/SqliteValue.h"
@@ -165,7 +166,7 @@ void fnConvertStyle(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         (v.kind == ValueKind::Real || v.kind == ValueKind::Integer)) {
         // money style 1: thousands commas and two decimals; style 2: four decimals
         types::FormatNumber n;
-        n.d = v.kind == ValueKind::Integer ? static_cast<double>(v.integer) : v.real;
+        n.d = v.kind == ValueKind::Integer ? types::decimalToDouble(v.integer, 4) : v.real;
         std::string s = *types::formatNumber(n, style == 1 ? "N2" : "F4", types::invariantCulture());
         auto r = convertValue(Value::fromText(s), SqlType{TypeId::VarChar, -1}, *to, ConversionContext::Cast);
         if (auto* m = std::get_if<Message>(&r)) raiseSqliteError(ctx, *m);
@@ -546,31 +547,6 @@ void avgFloatFinal(sqlite3_context* ctx) {
     sqlite3_result_double(ctx, static_cast<double>(sum / static_cast<long double>(s->count)));
 }
 
-void avgNumericFinalize(sqlite3_context* ctx) {
-    AggregateState<AvgState> s(ctx, false);
-    if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
-    int scale = s->scale;
-    if (!s->real && scale <= 18) {
-        __int128 factor = 1;
-        for (int i = 0; i < scale; ++i) factor *= 10;
-        // Truncates toward zero, as the server does for the average's last digit.
-        __int128 scaled = s->isum * factor / s->count;
-        if (scale == 0) { sqlite3_result_int64(ctx, static_cast<std::int64_t>(scaled)); return; }
-        __int128 whole = scaled / factor, frac = scaled % factor;
-        sqlite3_result_double(ctx, static_cast<double>(whole) + static_cast<double>(frac) / static_cast<double>(factor));
-        return;
-    }
-    long double avg = s->rsum / static_cast<long double>(s->count);
-    long double factor = std::pow(10.0L, scale);
-    // The values are doubles: 75.123456 is stored as 75.1234559999..., so nudge by a few
-    // units of their precision before cutting, or the last digit would be lost.
-    long double scaled = avg * factor;
-    long double nudge = std::max(1e-9L, std::fabs(scaled) * 1e-14L);
-    long double t = std::trunc(scaled + (scaled >= 0 ? nudge : -nudge));
-    if (scale == 0) { sqlite3_result_int64(ctx, clampToInt64(t)); return; }
-    sqlite3_result_double(ctx, static_cast<double>(t / factor));
-}
-
 // SUM over int (user data null or "int") or bigint ("bigint"): 8115 once the running
 // sum leaves the result type's range.
 struct SumState {
@@ -619,23 +595,86 @@ void sumAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], 1); }
 void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { sumAdd(ctx, argv[0], -1); }
 
-double decimalScaled(double x, int scale, bool truncate);
-
-// The user data, when there is one, is the scale the sum is brought to (tsql_sum_<scale>).
 void sumFinal(sqlite3_context* ctx) {
     AggregateState<AvgState> s(ctx, false);
     if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
     if (s->real) {
-        double x = static_cast<double>(s->rsum);
-        if (const void* d = sqlite3_user_data(ctx); d && std::isfinite(x) && std::fabs(x) < 1e17)
-            x = decimalScaled(x, *static_cast<const int*>(d), false);
-        sqlite3_result_double(ctx, x);
+        sqlite3_result_double(ctx, static_cast<double>(s->rsum));
         return;
     }
     if (s->isum >= std::numeric_limits<std::int64_t>::min() && s->isum <= std::numeric_limits<std::int64_t>::max())
         sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->isum));
     else
         sqlite3_result_double(ctx, static_cast<double>(s->isum));
+}
+
+// SUM and AVG over exact decimals (numeric, money): the values, scaled by the
+// argument's scale (the user data), summed in 128 bits. tsql_xsum_<scale> gives
+// numeric(38, scale), tsql_xavg_<scale> numeric(38, max(scale, 6)) cut toward zero,
+// tsql_xsum_money and tsql_xavg_money money.
+struct ExactAggregate {
+    int scale;
+    bool average;
+    bool money;
+};
+
+struct ExactSum {
+    types::Int128 sum;
+    std::int64_t count;
+    bool overflow;
+};
+
+void exactAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
+    AggregateState<ExactSum> s(ctx, true);
+    if (!s) { sqlite3_result_error_nomem(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        if (sign > 0) nullEliminated() = true;
+        return;
+    }
+    const auto* how = static_cast<const ExactAggregate*>(sqlite3_user_data(ctx));
+    types::Int128 x = 0;
+    bool read = true;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: x = sqlite3_value_int64(v); break;  // held scaled by the argument's scale
+    case SQLITE_BLOB:
+        read = types::decodeWide(std::string_view(static_cast<const char*>(sqlite3_value_blob(v)),
+                                                  static_cast<std::size_t>(sqlite3_value_bytes(v))),
+                                 x);
+        break;
+    default: {  // a plain number (a REAL written by an older build)
+        auto plain = types::scaledOf(types::viewOf(v), SqlType{TypeId::Float}, how->scale);
+        read = plain.has_value();
+        if (read) x = *plain;
+    }
+    }
+    if (!read || __builtin_add_overflow(s->sum, sign * x, &s->sum)) s->overflow = true;
+    s->count += sign;
+}
+void exactStep(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAdd(ctx, argv[0], 1); }
+void exactInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { exactAdd(ctx, argv[0], -1); }
+
+void exactFinal(sqlite3_context* ctx) {
+    AggregateState<ExactSum> s(ctx, false);
+    if (!s || s->count == 0) { sqlite3_result_null(ctx); return; }
+    const auto* how = static_cast<const ExactAggregate*>(sqlite3_user_data(ctx));
+    types::Int128 r = s->sum;
+    int scale = how->money ? 4 : how->average ? std::max(how->scale, 6) : how->scale;
+    bool fits = !s->overflow;
+    if (fits && how->average) {
+        auto widened = types::rescale(r, how->scale, scale);
+        fits = widened.has_value();
+        if (fits) r = *widened / s->count;
+    }
+    if (how->money) {
+        fits = fits && r <= std::numeric_limits<std::int64_t>::max() && r >= std::numeric_limits<std::int64_t>::min();
+        if (!fits) { raiseSqliteError(ctx, makeError(8115, {"expression", "money"})); return; }
+        sqlite3_result_int64(ctx, static_cast<std::int64_t>(r));
+        return;
+    }
+    if (!fits || types::digitCount(r) > 38) { raiseSqliteError(ctx, makeError(8115, {"expression", "numeric"})); return; }
+    unsigned char bytes[16];
+    types::encodeWide(r, bytes);
+    sqlite3_result_blob(ctx, bytes, 16, SQLITE_TRANSIENT);
 }
 
 // COUNT(x) over an expression that may be NULL: notes the NULLs it skips.
@@ -1271,6 +1310,75 @@ void fnDec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, decimalScaled(x, scale, truncate));
 }
 
+// tsql_decop('op', a, 'a type', b, 'b type', 'result type'): + - * / % with a decimal
+// (numeric, money) result, computed on the exact scaled values (types/Decimal.h) and
+// held as the result type holds it: rounded half away from zero to its scale, a
+// quotient cut toward zero, 8115 when it does not fit, 8134 for a zero divisor.
+// Operands too wide for 128 bits are computed in long double.
+void fnDecOp(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    using types::Int128;
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[3]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    SqlType lb, rb, tb;
+    const SqlType* lt = typeArgOr(ctx, argv, 2, lb);
+    const SqlType* rt = lt ? typeArgOr(ctx, argv, 4, rb) : nullptr;
+    const SqlType* t = rt ? typeArgOr(ctx, argv, 5, tb) : nullptr;
+    if (!t) return;
+    const char op = textOf(argv[0]).empty() ? '+' : textOf(argv[0])[0];
+    const int sa = types::decimalScale(*lt), sb = types::decimalScale(*rt), st = types::decimalScale(*t);
+    auto a = types::scaledOf(types::viewOf(argv[1]), *lt, sa);
+    auto b = types::scaledOf(types::viewOf(argv[3]), *rt, sb);
+    const std::string target = t->id == TypeId::Numeric ? "numeric" : t->name();
+    auto overflow = [&] { raiseSqliteError(ctx, makeError(8115, {"expression", target})); };
+    if (!a || !b) { overflow(); return; }
+    std::optional<Int128> r;
+    Int128 x = 0;
+    switch (op) {
+    case '+': case '-': {
+        int s = std::max(sa, sb);
+        auto l = types::rescale(*a, sa, s), m = types::rescale(*b, sb, s);
+        if (l && m && !(op == '+' ? __builtin_add_overflow(*l, *m, &x) : __builtin_sub_overflow(*l, *m, &x)))
+            r = types::rescale(x, s, st);
+        break;
+    }
+    case '*':
+        if (!__builtin_mul_overflow(*a, *b, &x)) r = types::rescale(x, sa + sb, st);
+        break;
+    case '/': case '%': {
+        if (*b == 0) { raiseSqliteError(ctx, makeError(8134)); return; }
+        if (op == '%') {
+            int s = std::max(sa, sb);
+            auto l = types::rescale(*a, sa, s), m = types::rescale(*b, sb, s);
+            if (l && m) r = types::rescale(*l % *m, s, st, true);
+            break;
+        }
+        // a / b at scale st: a * 10^(st + sb - sa) / b, cut toward zero
+        int k = st + sb - sa;
+        auto n = k >= 0 ? types::rescale(*a, 0, k) : std::optional<Int128>(*a / types::pow10i(-k));
+        if (n) r = *n / *b;
+        break;
+    }
+    default: break;
+    }
+    if (!r) {  // past 128 bits on the way: the nearest long double, still checked against the type
+        long double fa = static_cast<long double>(*a) / static_cast<long double>(types::pow10i(sa));
+        long double fb = static_cast<long double>(*b) / static_cast<long double>(types::pow10i(sb));
+        long double v = op == '+' ? fa + fb : op == '-' ? fa - fb : op == '*' ? fa * fb : op == '/' ? fa / fb
+                                                                                          : std::fmod(fa, fb);
+        long double scaled = v * static_cast<long double>(types::pow10i(st));
+        scaled = op == '/' || op == '%' ? std::trunc(scaled) : std::round(scaled);
+        if (!(std::fabs(scaled) < 1e38L)) { overflow(); return; }
+        r = static_cast<Int128>(scaled);
+    }
+    bool fits = t->id == TypeId::Numeric ? types::digitCount(*r) <= t->precision
+                : t->id == TypeId::SmallMoney ? *r <= 2147483647 && *r >= -2147483648LL
+                : *r <= std::numeric_limits<std::int64_t>::max() && *r >= std::numeric_limits<std::int64_t>::min();
+    if (!fits) { overflow(); return; }
+    resultValue(ctx, types::decimalValue(*r, *t));
+}
+
 // tsql_str(x, length, decimals): STR: right-aligned in length characters, fewer
 // decimals when they do not fit, '*' * length when the integer part does not.
 void fnStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -1442,6 +1550,7 @@ const Scalar kScalars[] = {
     {"tsql_sqrt", 1, fnSqrt, true},
     {"tsql_power", 2, fnPower, true},
     {"tsql_power", 3, fnPower, true},
+    {"tsql_decop", 6, fnDecOp, true},
     {"tsql_dec", 2, fnDec, true},
     {"tsql_dec", 3, fnDec, true},
     {"tsql_dec", 4, fnDec, true},
@@ -1482,22 +1591,30 @@ void registerSqliteExtensions(sqlite3* db) {
                       void (*final)(sqlite3_context*), void (*inverse)(sqlite3_context*, int, sqlite3_value**)) {
         sqlite3_create_window_function(db, name, args, agg, data, step, final, final, inverse, nullptr);
     };
-    static const int kScales[39] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                    20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38};
-    window("tsql_avg_numeric", 2, nullptr, avgStep, avgNumericFinalize, avgInverse);
-    window("tsql_avg_numeric", 1, nullptr, avgStep, avgNumericFinalize, avgInverse);
-    for (int i = 0; i <= 38; ++i)
-        window(("tsql_avg_numeric_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), avgStep,
-               avgNumericFinalize, avgInverse);
     window("tsql_avg_int", 1, nullptr, avgStep, avgIntFinal, avgInverse);
     window("tsql_avg_float", 1, nullptr, avgStep, avgFloatFinal, avgInverse);
     window("tsql_sum_int", 1, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum_int", 2, nullptr, sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum_bigint", 1, const_cast<char*>(kBigint), sumIntStep, sumIntFinal, sumIntInverse);
     window("tsql_sum", 1, nullptr, sumStep, sumFinal, sumInverse);
-    for (int i = 1; i <= 38; ++i)
-        window(("tsql_sum_" + std::to_string(i)).c_str(), 1, const_cast<int*>(&kScales[i]), sumStep, sumFinal,
-               sumInverse);
+    static const auto kExact = [] {
+        struct All { ExactAggregate sums[39], averages[39], money[2]; } all{};
+        for (int i = 0; i <= 38; ++i) {
+            all.sums[i] = {i, false, false};
+            all.averages[i] = {i, true, false};
+        }
+        all.money[0] = {4, false, true};
+        all.money[1] = {4, true, true};
+        return all;
+    }();
+    for (int i = 0; i <= 38; ++i) {
+        window(("tsql_xsum_" + std::to_string(i)).c_str(), 1, const_cast<ExactAggregate*>(&kExact.sums[i]), exactStep,
+               exactFinal, exactInverse);
+        window(("tsql_xavg_" + std::to_string(i)).c_str(), 1, const_cast<ExactAggregate*>(&kExact.averages[i]),
+               exactStep, exactFinal, exactInverse);
+    }
+    window("tsql_xsum_money", 1, const_cast<ExactAggregate*>(&kExact.money[0]), exactStep, exactFinal, exactInverse);
+    window("tsql_xavg_money", 1, const_cast<ExactAggregate*>(&kExact.money[1]), exactStep, exactFinal, exactInverse);
     window("tsql_count", 1, nullptr, countStep, countFinal, countInverse);
     static int isMax = 1;
     sqlite3_create_function_v2(db, "tsql_min", 1, agg, nullptr, nullptr, extremeStep, extremeFinal, nullptr);

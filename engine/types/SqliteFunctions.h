@@ -45,13 +45,16 @@
 // Aggregates
 //   Every aggregate below also works as a window function, except tsql_min, tsql_max and
 //   the tsql_string_agg family; each notes the NULLs it skips (nullEliminated()).
-//   tsql_avg_numeric_<scale>(v)  the same as tsql_avg_numeric(v, scale), one argument so
-//                           that DISTINCT can be used (scale 0..38).
+//   Each takes one argument (its parameters are in its name), so DISTINCT can be used.
+//   tsql_xsum_<scale>(v), tsql_xavg_<scale>(v)   SUM and AVG over numeric(p, scale)
+//                           values as they are held (types/Decimal.h), added in 128 bits:
+//                           numeric(38, scale) and numeric(38, max(scale, 6)) cut toward
+//                           zero, held as 128-bit values; 8115 past 38 digits.
+//   tsql_xsum_money(v), tsql_xavg_money(v)   the same over money: money (8115 past its range).
 //   tsql_avg_float(v)       AVG over float/real.
 //   tsql_sum_bigint(v)      tsql_sum_int(v, 'bigint') with one argument.
-//   tsql_sum(v)             SUM over numeric, money and float: exact over INTEGER values
-//                           (INTEGER while it fits 64 bits), REAL otherwise.
-//   tsql_sum_<scale>(v)     tsql_sum(v) with a REAL result brought to scale decimals (1..38).
+//   tsql_sum(v)             SUM over float: exact over INTEGER values (INTEGER while it
+//                           fits 64 bits), REAL otherwise.
 //   tsql_count(v)           COUNT(v).
 //   tsql_min(v), tsql_max(v)
 //                           numbers by value, text under TSQL_CI.
@@ -59,10 +62,6 @@
 //                           the order of the keys (desc 1 for descending) or as they come;
 //                           NULL values left out, NULL over none; 9829 past 8000 bytes
 //                           (tsql_string_agg_n: 4000 characters; tsql_string_agg_max: no limit).
-//   tsql_avg_numeric(v, scale)
-//                           exact average of numeric values, truncated to scale digits
-//                           (AVG(numeric(p,s)) uses scale max(s,6); AVG(money) scale 4);
-//                           REAL, or INTEGER when scale is 0; NULL over no rows.
 //   tsql_avg_int(v)         AVG over integer types: sum / count truncated toward zero (INTEGER).
 //   tsql_sum_int(v, 'type') SUM over integers with the result type's range ("int" or
 //                           "bigint"): 8115 on overflow.
@@ -92,11 +91,15 @@
 //   tsql_dateadd(part, n, d)           datetime text; month/year steps keep the day within
 //                           the month's length.
 //   tsql_abs(x), tsql_sign(x), tsql_floor(x), tsql_ceiling(x), tsql_sqrt(x), tsql_power(x, y)
+//   tsql_decop(op, a, 'a type', b, 'b type', 'result type')
+//                           + - * / % with a numeric or money result, on the exact held
+//                           values: rounded half away from zero to the result's scale (a
+//                           quotient cut toward zero), held as the result type holds it;
+//                           8115 when it does not fit, 8134 for a zero divisor.
 //   tsql_dec(x, scale [, truncate [, precision]])
-//                           a REAL result of numeric/money arithmetic brought to its type's
-//                           scale: half away from zero, or toward zero when truncate is 1
-//                           (quotients); INTEGER and NULL pass unchanged. With precision,
-//                           a REAL of more than precision - scale integral digits is 8115.
+//                           what older builds wrote into CHECK, DEFAULT and computed column
+//                           definitions (a REAL result brought to a scale); kept so that
+//                           their files still read.
 //   tsql_round(x, n [, truncate])      half away from zero; truncates when the third
 //                           argument is non-zero; INTEGER stays INTEGER.
 #pragma once

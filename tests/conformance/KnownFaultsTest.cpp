@@ -6,16 +6,6 @@
 namespace qmconf {
 namespace {
 
-TEST_F(Conformance, DISABLED_ExactDecimalDigits) {
-    check({
-        {"select cast(12345678901234.5678 as numeric(18,4)) + 0.0001", "[12345678901234.5679] (1)"},
-        {"create table m (v numeric(18,2)); insert m values (1234567890123456.78); select v from m",
-         "(1) [1234567890123456.78] (1)"},
-        {"select cast('12345678901234567890' as numeric(20,0)), cast(922337203685477.5807 as money)",
-         "[12345678901234567890,922337203685477.5807] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
     setup({"create table s (id int)", "insert s values (1)"});
     std::string sql = "select count(*) from s s0";

@@ -37,5 +37,68 @@ TEST_F(Conformance, DecimalResultsAtTheirScale) {
     });
 }
 
+// Decimals are held exactly (scaled integers; past 18 digits 128-bit): every digit of
+// numeric(38,s) and money survives storage, arithmetic, sums, keys and ordering.
+TEST_F(Conformance, ExactDecimalDigits) {
+    check({
+        {"select cast(12345678901234.5678 as numeric(18,4)) + 0.0001", "[12345678901234.5679] (1)"},
+        {"create table m (v numeric(18,2)); insert m values (1234567890123456.78); select v from m",
+         "(1) [1234567890123456.78] (1)"},
+        {"select cast('12345678901234567890' as numeric(20,0)), cast(922337203685477.5807 as money)",
+         "[12345678901234567890,922337203685477.5807] (1)"},
+        {"select cast(0.1 as decimal(38,30)) * 3", "[0.3000000000000000000] (1)"},
+        {"select cast(922337203685477.5807 as money) - 0.0007, cast(-922337203685477.5808 as money)",
+         "[922337203685477.5800,-922337203685477.5808] (1)"},
+        {"select cast(922337203685477.5807 as money) + cast(0.0001 as money)", "E8115"},
+        {"create table b (v numeric(18,2)); insert b values (9999999999999999.99), (0.01); select sum(v), avg(v) from b",
+         "(2) [10000000000000000.00,5000000000000000.000000] (1)"},
+        {"create table n (v numeric(18,2)); insert n values (12345678901234567.0)", "E8115"},
+        {"declare @d numeric(20,5) = 123456789012345.12345; set @d = @d * 2; select @d, -@d",
+         "[246913578024690.24690,-246913578024690.24690] (1)"},
+        {"select cast(cast(-12345678901234567.89 as numeric(19,2)) as varchar(30)), "
+         "cast(cast(-12345678901234567.89 as numeric(19,2)) as bigint)",
+         "[-12345678901234567.89,-12345678901234567] (1)"},
+        {"select 12345678901234567890123456789.123456789 / 3",
+         "[4115226300411522630041152263.041152263] (1)"},
+    });
+}
+
+// Values of different scales and kinds meet as the server compares them.
+TEST_F(Conformance, DecimalsMeetAcrossScales) {
+    setup({"create table k (v numeric(20,2) primary key, w numeric(5,1), m money)",
+           "insert k values (12345678901234567.01, 1.5, 2.5), (12345678901234567.02, -0.5, 0.1), (-1.50, 1.5, -3)"});
+    check({
+        {"select v from k order by v desc", "[12345678901234567.02;12345678901234567.01;-1.50] (3)"},
+        {"select count(distinct w), count(*) from k where v > 12345678901234567", "[2,2] (1)"},
+        {"select w, count(*) from k group by w order by w", "[-0.5,1;1.5,2] (2)"},
+        {"select m from k where m < w order by m", "[-3.0000] (1)"},
+        {"select count(*) from k where v = -1.5 and w = 1.50 and m = -3", "[1] (1)"},
+        {"select case when cast(1.10 as numeric(5,2)) = cast(1.1 as numeric(3,1)) then 1 else 0 end, "
+         "case when cast(2.5 as money) = 2.50 then 1 else 0 end, case when cast(0.5 as float) < 0.75 then 1 else 0 end",
+         "[1,1,1] (1)"},
+        {"select min(v), max(v), min(m), max(w) from k", "[-1.50,12345678901234567.02,-3.0000,1.5] (1)"},
+        {"select 1 union all select 2.50 union all select cast(3 as money) order by 1", "[1.0000;2.5000;3.0000] (3)"},
+        {"select coalesce(null, w, 2), isnull(m, 1), iif(w > 0, w, m) from k where v < 0", "[1.5,-3.0000,1.5000] (1)"},
+        {"select w * m, w + v, m / 4 from k where v < 0", "[-4.50000,0.00,-0.7500] (1)"},
+        {"select abs(cast(-1.25 as numeric(5,2))), round(cast(2.675 as numeric(5,3)), 2), "
+         "floor(cast(-1.5 as numeric(3,1))), ceiling(cast(1.0001 as money))",
+         "[1.25,2.680,-2,2.0000] (1)"},
+        {"select a from (values (1), (2.5), (12345678901234567890.5)) v(a) order by a",
+         "[1.0;2.5;12345678901234567890.5] (3)"},
+        {"insert k (v) values (12345678901234567.01)", "E2627"},
+        {"select count(*) from k where v in (-1.5, 12345678901234567.02) and w in (1.5, 2) and m not in (1, 2.5)",
+         "[1] (1)"},
+        {"select case w when 1.5 then 'a' when -0.5 then 'b' end, case m when 2.5 then 1 when -3 then 2 end from k order by v",
+         "[a,2;a,1;b,NULL] (3)"},
+        {"select count(*) from k where w in (select m from k) or m in (select w + 1 from k)", "[1] (1)"},
+        {"select count(*) from k where w like '1.5%' or m like '-3.00' or v like '%.02'", "[3] (1)"},
+        {"declare @d numeric(6,2) = 0; while @d < 1 set @d = @d + 0.25; print @d; print cast(@d as varchar(10)) + 'x'",
+         "P:1.00 P:1.00x"},
+        {"create table idt (id numeric(20,0) identity primary key, x int); insert idt (x) values (1), (2); "
+         "select id from idt where id = scope_identity() or id = @@identity",
+         "(2) [2] (1)"},
+    });
+}
+
 }  // namespace
 }  // namespace qmconf

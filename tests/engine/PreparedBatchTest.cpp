@@ -109,5 +109,33 @@ TEST_F(PreparedBatchTest, InsideATransaction) {
     EXPECT_EQ(scalar("select sum(score) from s"), "3");
 }
 
+// A decimal parameter may come as the type holds it (scaled) or as a plain number or
+// text from a client: each means the same value, and the row found by it is the same.
+TEST_F(PreparedBatchTest, DecimalParametersInEveryForm) {
+    ok("create table d (id int primary key, v numeric(10,2), m money, w numeric(30,3))");
+    auto ins = session->prepare("insert d values (@p1, @p2, @p3, @p4)");
+    const SqlType v{TypeId::Numeric, 0, 10, 2}, m{TypeId::Money}, w{TypeId::Numeric, 0, 30, 3};
+    struct Row {
+        Value v, m, w;
+    };
+    std::vector<Row> rows = {
+        {Value::fromInteger(7550), Value::fromInteger(25000), Value::fromInteger(1500)},  // as held: scaled
+        {Value::fromReal(75.5), Value::fromReal(2.5), Value::fromReal(1.5)},
+        {Value::fromText("75.50"), Value::fromText("2.5"), Value::fromText("1.500")},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        RecordingSink r = runPrepared(*ins, {intParam("@p1", static_cast<std::int64_t>(i) + 1), Parameter{"@p2", v, rows[i].v},
+                                             Parameter{"@p3", m, rows[i].m}, Parameter{"@p4", w, rows[i].w}});
+        EXPECT_TRUE(r.errorNumbers().empty()) << i << ": " << r.allText();
+    }
+    // the scaled integer for numeric(30,3) is no held form (that is a 16-byte value): 1500 means 1500
+    EXPECT_EQ(column("select concat(v, ' ', m, ' ', w) from d order by id"),
+              (std::vector<std::string>{"75.50 2.50 1500.000", "75.50 2.50 1.500", "75.50 2.50 1.500"}));
+    auto find = session->prepare("select count(*) from d where v = @p1 and m = @p2");
+    RecordingSink r = runPrepared(*find, {Parameter{"@p1", v, Value::fromReal(75.5)}, Parameter{"@p2", m, Value::fromInteger(25000)}});
+    ASSERT_EQ(r.sets.size(), 1u);
+    EXPECT_EQ(r.sets[0].text(0, 0), "3");
+}
+
 }  // namespace
 }  // namespace qmtest

@@ -1,6 +1,7 @@
 // Conversions into declared types with SQL Server's results and errors.
 #include "engine/Convert.h"
 #include "engine/SqlType.h"
+#include "engine/types/Decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,12 @@ TEST(ConvertTest, AssignmentTable) {
         {text("75.5"), "numeric(18,0)", C, Value::fromInteger(76)},
         {text("-75.5"), "numeric(18,0)", C, Value::fromInteger(-76)},
         {text("123.4"), "decimal", C, Value::fromInteger(123)},
-        {text("123.456"), "numeric(5,2)", C, Value::fromReal(123.46)},
-        {text("99.995"), "numeric(5,2)", C, Value::fromReal(100.0)},
-        {text("1,234.5"), "money", C, Value::fromReal(1234.5)},
+        // decimals are held scaled by their scale (money by four decimals)
+        {text("123.456"), "numeric(5,2)", C, Value::fromInteger(12346)},
+        {text("99.995"), "numeric(5,2)", C, Value::fromInteger(10000)},
+        {text("1,234.5"), "money", C, Value::fromInteger(12345000)},
+        {text("12345678901234567890.5"), "numeric(22,1)", C, Value::fromBlob(types::encodeWide(types::Int128(1234567890123456789) * 100 + 5))},
+        {Value::fromReal(2.675), "numeric(4,2)", C, Value::fromInteger(268)},
         {Value::fromReal(75.9), "int", C, Value::fromInteger(75)},
         {Value::fromInteger(59), "numeric(18,0)", C, Value::fromInteger(59)},
         {text("ab"), "char(5)", C, text("ab   ")},

@@ -1,6 +1,7 @@
 // Display of values and the error catalogue.
 #include "engine/Errors.h"
 #include "engine/Format.h"
+#include "engine/types/Decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,10 @@ TEST(FormatTest, ValuesAsTheServerShowsThem) {
         {Value::fromReal(75.5), "numeric(38,6)", "75.500000"},
         {Value::fromReal(-0.0000001), "numeric(38,6)", "0.000000"},
         {Value::fromInteger(76), "numeric(18,0)", "76"},
-        {Value::fromInteger(76), "numeric(5,2)", "76.00"},
+        {Value::fromInteger(7600), "numeric(5,2)", "76.00"},
+        {Value::fromInteger(-5), "numeric(5,2)", "-0.05"},
+        {Value::fromInteger(12345000), "money", "1234.5000"},
+        {Value::fromBlob(types::encodeWide(-(types::Int128(1) << 100))), "numeric(38,4)", "-126765060022822940149670320.5376"},
         {Value::fromReal(123.456), "numeric(5,2)", "123.46"},
         {Value::fromReal(1234.5), "money", "1234.5000"},
         {Value::fromReal(75.5), "float", "75.5"},

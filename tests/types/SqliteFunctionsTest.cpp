@@ -106,13 +106,22 @@ TEST_F(SqliteFunctions, OperatorsAndAggregates) {
 
     exec("create table g(k text, n int, m real)");
     exec("insert into g values('a', 75, 75), ('a', 76, 76), ('b', 0, 0), ('b', 10, 10), ('b', 10, 10), ('c', NULL, NULL)");
-    EXPECT_EQ(one("select tsql_avg_numeric(n, 6) from g where k='a'"), "75.5");
-    EXPECT_EQ(one("select printf('%.6f', tsql_avg_numeric(n, 6)) from g where k='b'"), "6.666666");
-    EXPECT_EQ(one("select printf('%.6f', tsql_avg_numeric(m, 6)) from g where k='b'"), "6.666666");
-    EXPECT_EQ(one("select tsql_avg_numeric(n, 6) from g where k='c'"), "NULL");
-    EXPECT_EQ(one("select printf('%.6f', tsql_avg_numeric(v, 6)) from (select 75.123456 v)"), "75.123456");
-    EXPECT_EQ(one("select printf('%.6f', tsql_avg_numeric(v, 6)) from (select -75.123456 v)"), "-75.123456");
-    EXPECT_EQ(one("select tsql_avg_numeric(n, 0) from g where k='a'"), "75");
+    // exact decimal sums and averages: held values in, held values out (shown through tsql_convert)
+    auto shown = [](const char* agg, const char* type) {
+        return std::string("select tsql_convert(") + agg + ", 'varchar(50)', 2, '" + type + "') from ";
+    };
+    EXPECT_EQ(one(shown("tsql_xavg_0(n)", "numeric(38,6)") + "g where k='a'"), "75.500000");
+    EXPECT_EQ(one(shown("tsql_xavg_0(n)", "numeric(38,6)") + "g where k='b'"), "6.666666");
+    EXPECT_EQ(one(shown("tsql_xavg_0(m)", "numeric(38,6)") + "g where k='b'"), "6.666666");  // REALs: plain values
+    EXPECT_EQ(one(shown("tsql_xavg_0(n)", "numeric(38,6)") + "g where k='c'"), "NULL");
+    EXPECT_EQ(one(shown("tsql_xavg_2(v)", "numeric(38,6)") + "(select 7512 v union all select -7513)"), "-0.005000");
+    EXPECT_EQ(one(shown("tsql_xsum_2(v)", "numeric(38,2)") + "(select 7512 v union all select 1)"), "75.13");
+    EXPECT_EQ(one("select tsql_xsum_money(v) from (select 25000 v union all select 5)"), "25005");
+    EXPECT_EQ(one("select tsql_xavg_money(v) from (select 10000 v union all select 0 union all select 0)"), "3333");
+    EXPECT_EQ(one("select tsql_xsum_money(v) from (select 9223372036854775807 v union all select 1)").substr(0, 10),
+              "tsql:8115:");
+    EXPECT_EQ(one("select tsql_decop('*', 25, 'numeric(3,1)', 3, 'int', 'numeric(14,1)')"), "75");
+    EXPECT_EQ(one("select tsql_decop('/', 1, 'int', 0, 'numeric(5,2)', 'numeric(16,6)')").substr(0, 10), "tsql:8134:");
     EXPECT_EQ(one("select tsql_avg_int(n) from g where k='a'"), "75");
     EXPECT_EQ(one("select tsql_avg_int(v) from (select -1 v union all select -2)"), "-1");
     EXPECT_EQ(one("select tsql_sum_int(n, 'int') from g"), "171");

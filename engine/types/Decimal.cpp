@@ -1,0 +1,179 @@
+#include "engine/types/Decimal.h"
+
+#include "engine/Convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace quillmere::engine::types {
+
+DecimalForm decimalForm(const SqlType& t) {
+    switch (t.id) {
+    case TypeId::Numeric: return t.precision <= 18 ? DecimalForm::Scaled64 : DecimalForm::Scaled128;
+    case TypeId::Money:
+    case TypeId::SmallMoney: return DecimalForm::Scaled64;
+    default: return DecimalForm::None;
+    }
+}
+
+int decimalScale(const SqlType& t) {
+    switch (t.id) {
+    case TypeId::Numeric: return t.scale;
+    case TypeId::Money:
+    case TypeId::SmallMoney: return 4;
+    default: return 0;
+    }
+}
+
+Int128 pow10i(int n) {
+    static const auto table = [] {
+        struct T { Int128 p[39]; } t{};
+        t.p[0] = 1;
+        for (int i = 1; i <= 38; ++i) t.p[i] = t.p[i - 1] * 10;
+        return t;
+    }();
+    return table.p[n < 0 ? 0 : n > 38 ? 38 : n];
+}
+
+int digitCount(Int128 v) {
+    if (v < 0) v = -v;
+    int n = 0;
+    while (n < 39 && v >= pow10i(n)) ++n;
+    return n;
+}
+
+void encodeWide(Int128 v, unsigned char out[16]) {
+    auto u = static_cast<unsigned __int128>(v) ^ (static_cast<unsigned __int128>(1) << 127);
+    for (int i = 15; i >= 0; --i) {
+        out[i] = static_cast<unsigned char>(u & 0xFF);
+        u >>= 8;
+    }
+}
+
+std::string encodeWide(Int128 v) {
+    unsigned char bytes[16];
+    encodeWide(v, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), 16);
+}
+
+bool decodeWide(std::string_view bytes, Int128& v) {
+    if (bytes.size() != 16) return false;
+    unsigned __int128 u = 0;
+    for (unsigned char c : bytes) u = (u << 8) | c;
+    v = static_cast<Int128>(u ^ (static_cast<unsigned __int128>(1) << 127));
+    return true;
+}
+
+std::optional<Int128> rescale(Int128 v, int from, int to, bool truncate) {
+    if (to == from) return v;
+    if (to > from) {
+        Int128 f = pow10i(to - from), r;
+        if (to - from > 38 || __builtin_mul_overflow(v, f, &r)) return std::nullopt;
+        return r;
+    }
+    if (from - to > 38) return Int128{0};
+    Int128 f = pow10i(from - to);
+    Int128 q = v / f, rem = v % f;
+    if (!truncate) {
+        if (rem * 2 >= f) ++q;
+        else if (-rem * 2 >= f) --q;
+    }
+    return q;
+}
+
+std::string decimalText(Int128 v, int scale) {
+    bool negative = v < 0;
+    auto u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
+        u /= 10;
+    } while (u != 0);
+    if (scale > 0) {
+        if (static_cast<int>(digits.size()) <= scale)
+            digits.insert(0, static_cast<std::size_t>(scale) - digits.size() + 1, '0');
+        digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+    }
+    return negative ? "-" + digits : digits;
+}
+
+bool parseScaled(std::string_view s, int scale, Int128& v) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    Int128 acc = 0;
+    int fraction = -1, significant = 0;
+    bool any = false, roundUp = false;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '.' && fraction < 0) { fraction = 0; continue; }
+        if (c < '0' || c > '9') return false;
+        any = true;
+        if (fraction >= 0 && fraction >= scale) {  // past the scale: only the first digit rounds
+            if (fraction == scale) roundUp = c >= '5';
+            ++fraction;
+            continue;
+        }
+        if (acc != 0 || c != '0') ++significant;
+        if (significant > 38) return false;
+        acc = acc * 10 + (c - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    if (!any) return false;
+    int have = fraction < 0 ? 0 : std::min(fraction, scale);
+    for (; have < scale; ++have) {
+        if (__builtin_mul_overflow(acc, Int128{10}, &acc)) return false;
+    }
+    if (roundUp) ++acc;
+    if (digitCount(acc) > 38) return false;
+    v = negative ? -acc : acc;
+    return true;
+}
+
+std::optional<Int128> scaledOf(const ValueView& v, const SqlType& t, int scale) {
+    switch (v.kind) {
+    case ValueKind::Integer:
+        return rescale(v.integer, decimalForm(t) == DecimalForm::Scaled64 ? decimalScale(t) : 0, scale);
+    case ValueKind::Blob: {
+        Int128 x;
+        if (decimalForm(t) != DecimalForm::Scaled128 || !decodeWide(v.bytes, x)) return std::nullopt;
+        return rescale(x, decimalScale(t), scale);
+    }
+    case ValueKind::Real: {
+        if (!std::isfinite(v.real) || std::fabs(v.real) >= 1e38) return std::nullopt;
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, v.real, std::chars_format::fixed);
+        Int128 x;
+        if (res.ec != std::errc() || !parseScaled(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), scale, x))
+            return std::nullopt;
+        return x;
+    }
+    default: return std::nullopt;
+    }
+}
+
+Value decimalValue(Int128 v, const SqlType& t) {
+    if (decimalForm(t) == DecimalForm::Scaled128) return Value::fromBlob(encodeWide(v));
+    return Value::fromInteger(static_cast<std::int64_t>(v));
+}
+
+Value heldAs(const Value& v, const SqlType& t) {
+    auto form = decimalForm(t);
+    if (form == DecimalForm::None || v.isNull()) return v;
+    if ((form == DecimalForm::Scaled64 && v.kind == ValueKind::Integer) ||
+        (form == DecimalForm::Scaled128 && v.kind == ValueKind::Blob && v.bytes.size() == 16))
+        return v;
+    auto r = convertValue(v, SqlType{}, t, ConversionContext::Cast);
+    if (auto* held = std::get_if<Value>(&r)) return *held;
+    return v;
+}
+
+double decimalToDouble(Int128 v, int scale) {
+    if (scale == 0) return static_cast<double>(v);
+    // the double nearest the decimal, as reading its text gives
+    return std::strtod(decimalText(v, scale).c_str(), nullptr);
+}
+
+}  // namespace quillmere::engine::types
