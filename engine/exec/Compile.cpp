@@ -53,7 +53,7 @@ private:
     }
     static const char* sideEffect(const Stmt& s) {
         switch (s.kind) {
-        case StmtKind::Insert: return tableVariable(s.target) ? nullptr : "INSERT";
+        case StmtKind::Insert: return s.execSource ? "INSERT EXEC" : tableVariable(s.target) ? nullptr : "INSERT";
         case StmtKind::Update: return tableVariable(s.target) ? nullptr : "UPDATE";
         case StmtKind::Delete: return tableVariable(s.target) ? nullptr : "DELETE";
         case StmtKind::Merge: return tableVariable(s.target) ? nullptr : "MERGE";

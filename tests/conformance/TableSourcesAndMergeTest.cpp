@@ -292,6 +292,7 @@ TEST_F(StatementFunctions, Errors) {
         {"create function dbo.bad (@n int) returns int as begin set nocount on return @n end", "E443"},
         {"create function dbo.bad () returns @t table (a int) as begin insert @t values (rand()) return end", "E443"},
         {"create function dbo.bad () returns @t table (a int) as begin select id from s return end", "E444"},
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t exec p return end", "E443"},
         {"select object_id('bad')", "[NULL] (1)"},
         {"create procedure p as select 1", ""},
         {"create function dbo.tx () returns @t table (a int) as begin exec p return end", ""},
