@@ -15,6 +15,9 @@
 //   sum of a numeric(38,10) column over 1,000,000 rows (raw: SQLite's sum);
 //   an inline table-valued function over score called with a constant (raw: its
 //   query as a derived table with the constant written in);
+//   a multi-statement table-valued function filling its table from score, called
+//   with a constant (raw: a temporary table created, filled by INSERT ... SELECT,
+//   read and dropped);
 //   PIVOT of three courses' grades per student (raw: the grouped CASE aggregates);
 //   a cursor loop over 10,000 students changing each row through the cursor
 //   (UPDATE ... WHERE CURRENT OF; raw: the rowids selected, then a prepared
@@ -183,6 +186,9 @@ struct Fixture {
         if (fillScore)
             check(*s, "CREATE FUNCTION dbo.marksOf (@c char(1)) RETURNS TABLE AS RETURN "
                       "(select sno, gmark from score where cno = @c)");
+        if (fillScore)
+            check(*s, "CREATE FUNCTION dbo.marksTable (@c char(1)) RETURNS @m TABLE (sno char(7), gmark numeric(18,0)) "
+                      "AS BEGIN INSERT @m SELECT sno, gmark FROM score WHERE cno = @c; RETURN END");
         // bulk rows straight into the file, in the engine's storage convention
         sqlite3* db = openRaw(dir / (name + ".db"));
         rawExec(db, "PRAGMA foreign_keys=OFF; BEGIN");
@@ -385,6 +391,25 @@ constexpr const char* kPivotRaw =
     "select sno, max(case when cno = '0' then gmark end), max(case when cno = '1' then gmark end), "
     "max(case when cno = '2' then gmark end) from score group by sno";
 
+constexpr const char* kStatementFunction = "select count(*), sum(gmark) from dbo.marksTable('3')";
+
+// What the function's call does, in SQLite's own words: its table made, filled, read and dropped.
+void BM_StatementTableFunction_RawSQLite(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    std::size_t rows = 0, bytes = 0;
+    for (auto _ : state) {
+        rawExec(f.rawBig, "CREATE TEMP TABLE m (sno TEXT COLLATE TSQL_CI, gmark INTEGER)");
+        rawExec(f.rawBig, "INSERT INTO m SELECT sno, gmark FROM score WHERE cno = '3'");
+        sqlite3_stmt* st = prepare(f.rawBig, "SELECT count(*), sum(gmark) FROM m");
+        drain(f.rawBig, st, rows, bytes);
+        must(sqlite3_finalize(st), SQLITE_OK, f.rawBig, "finalize");
+        rawExec(f.rawBig, "DROP TABLE m");
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+
+void BM_StatementTableFunction_Engine(benchmark::State& state) { engineQuery(state, kStatementFunction); }
 void BM_TableFunction_Engine(benchmark::State& state) { engineQuery(state, kFunction); }
 void BM_TableFunction_RawSQLite(benchmark::State& state) { rawQuery(state, kFunctionRaw); }
 void BM_Pivot_Engine(benchmark::State& state) { engineQuery(state, kPivot); }
@@ -520,6 +545,8 @@ QM_ENGINE_BENCH(BM_SumNumeric38_10_Engine);
 QM_ENGINE_BENCH(BM_SumNumeric38_10_RawSQLite);
 QM_ENGINE_BENCH(BM_TableFunction_Engine);
 QM_ENGINE_BENCH(BM_TableFunction_RawSQLite);
+QM_ENGINE_BENCH(BM_StatementTableFunction_Engine);
+QM_ENGINE_BENCH(BM_StatementTableFunction_RawSQLite);
 QM_ENGINE_BENCH(BM_Pivot_Engine);
 QM_ENGINE_BENCH(BM_Pivot_RawSQLite);
 QM_ENGINE_BENCH(BM_PositionedUpdates_Engine);

@@ -33,7 +33,7 @@ const char* kindName(const Object& o) {
     case ObjectKind::View: return "V";
     case ObjectKind::Procedure: return "P";
     case ObjectKind::Trigger: return "TR";
-    case ObjectKind::Function: return o.inlineTable ? "IF" : "FN";
+    case ObjectKind::Function: return o.inlineTable ? "IF" : o.multiStatementTable ? "TF" : "FN";
     }
     return "U";
 }
@@ -190,11 +190,12 @@ bool Catalog::load(sqlite3* db, Message& error) {
         } else {
             o = std::make_unique<Object>();
             o->kind = kind == "V" ? ObjectKind::View : kind == "P" ? ObjectKind::Procedure
-                      : kind == "FN" || kind == "IF"   ? ObjectKind::Function
+                      : kind == "FN" || kind == "IF" || kind == "TF" ? ObjectKind::Function
                                                        : ObjectKind::Trigger;
             o->name = name;
             o->definition = def;
             o->inlineTable = kind == "IF";
+            o->multiStatementTable = kind == "TF";
             if (o->kind == ObjectKind::Trigger) {
                 Message m;
                 o->module = parseModule(def, m);
@@ -252,10 +253,10 @@ std::vector<std::pair<Object*, const ForeignKey*>> Catalog::referencing(std::str
     return r;
 }
 
-bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
+bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error, std::string_view key) {
     if (isTempName(object->name)) {
         object->id = nextTempId_--;
-        objects_[foldName(object->name)] = std::move(object);
+        objects_[foldName(key.empty() ? std::string_view(object->name) : key)] = std::move(object);
         ++version_;
         return true;
     }
@@ -283,13 +284,29 @@ bool Catalog::add(sqlite3* db, std::unique_ptr<Object> object, Message& error) {
     return true;
 }
 
+std::unique_ptr<Object> Catalog::take(std::string_view name) {
+    auto it = objects_.find(foldName(name));
+    if (it == objects_.end()) return nullptr;
+    std::unique_ptr<Object> o = std::move(it->second);
+    objects_.erase(it);
+    ++version_;
+    return o;
+}
+
+void Catalog::put(std::string_view name, std::unique_ptr<Object> object) {
+    objects_[foldName(name)] = std::move(object);
+    ++version_;
+}
+
 bool Catalog::remove(sqlite3* db, std::string_view name, Message& error) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "DELETE FROM qm_catalog WHERE name = ?", -1, &st, nullptr);
-    std::string n(name);
-    sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    if (!isTempName(name)) {  // temporary objects are not stored
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM qm_catalog WHERE name = ?", -1, &st, nullptr);
+        std::string n(name);
+        sqlite3_bind_text(st, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
     auto it = objects_.find(foldName(name));
     if (it != objects_.end()) {
         // #temp tables and table variables come and go in loops: those go at once

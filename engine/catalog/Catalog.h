@@ -65,8 +65,10 @@ struct Object {
     std::vector<std::pair<std::string, std::string>> checks;  // constraint name, column (or empty)
     bool hasIdentity = false;
 
-    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query)
+    // functions: an inline table-valued one (RETURNS TABLE ... RETURN query), or a
+    // multi-statement one (RETURNS @t TABLE (...) ... BEGIN ... END)
     bool inlineTable = false;
+    bool multiStatementTable = false;
 
     // triggers
     bool onInsert = false, onUpdate = false, onDelete = false, insteadOf = false;
@@ -89,8 +91,14 @@ public:
     std::vector<std::pair<Object*, const ForeignKey*>> referencing(std::string_view table);
 
     // Records a new object (its SQLite side already made by the caller).
-    // Temporary tables (#name) live only in memory, for the session.
-    bool add(sqlite3* db, std::unique_ptr<Object> object, Message& error);
+    // Temporary tables (#name) live only in memory, for the session; key: the name
+    // a temporary object is found by, when it is not its own (a table variable
+    // whose SQLite table is named apart, see take()).
+    bool add(sqlite3* db, std::unique_ptr<Object> object, Message& error, std::string_view key = {});
+    // A temporary object taken out of the catalog, alive, while another of its name
+    // hides it (a table variable of a module under one of its caller's), and put back.
+    std::unique_ptr<Object> take(std::string_view name);
+    void put(std::string_view name, std::unique_ptr<Object> object);
     bool remove(sqlite3* db, std::string_view name, Message& error);
 
     // Changes whenever the objects in memory change (plans made under another value are stale).

@@ -1,6 +1,6 @@
 // Checks the server makes while compiling a batch, before any of it runs: every
 // variable is declared once, above its first use in the text (not in the order
-// the statements happen to run).
+// the statements happen to run); a function's body changes nothing outside it.
 #include "engine/exec/Compile.h"
 
 #include "engine/Errors.h"
@@ -12,9 +12,83 @@ namespace {
 
 using namespace ast;
 
+// A function's body may change only what is its own (variables, table variables,
+// cursors) and sends nothing to the client: a statement with a side effect is 443
+// naming it, a SELECT that returns rows 444.
+class FunctionBodyCheck {
+public:
+    void statements(const std::vector<StmtPtr>& list) {
+        for (const auto& s : list)
+            if (s) statement(*s);
+    }
+
+    // The body of a scalar or multi-statement function ends with RETURN (455); a closing
+    // IF ... ELSE whose branches both end with one is taken as one.
+    static void endsWithReturn(const std::vector<StmtPtr>& body, int line) {
+        const Stmt* last = lastOf(body);
+        if (!last || !returns(*last)) fail(455, {}, last ? last->line : line);
+    }
+
+private:
+    static const Stmt* lastOf(const std::vector<StmtPtr>& list) {
+        const Stmt* last = nullptr;
+        for (const auto& s : list)
+            if (s && s->kind != StmtKind::Empty) last = s.get();
+        return last;
+    }
+    static bool returns(const Stmt& s) {
+        if (s.kind == StmtKind::Return) return true;
+        if (s.kind == StmtKind::Block) return lastOf(s.body) && returns(*lastOf(s.body));
+        return s.kind == StmtKind::If && s.thenStmt && s.elseStmt && returns(*s.thenStmt) && returns(*s.elseStmt);
+    }
+
+private:
+    [[noreturn]] static void fail(int number, const std::string& what, int line) {
+        Message m = what.empty() ? qmError(number) : qmError(number, {what});
+        m.line = line;
+        throw CompileError{m};
+    }
+    static bool tableVariable(const std::vector<std::string>& target) {
+        return !target.empty() && !target.back().empty() && target.back()[0] == '@';
+    }
+    static const char* sideEffect(const Stmt& s) {
+        switch (s.kind) {
+        case StmtKind::Insert: return s.execSource ? "INSERT EXEC" : tableVariable(s.target) ? nullptr : "INSERT";
+        case StmtKind::Update: return tableVariable(s.target) ? nullptr : "UPDATE";
+        case StmtKind::Delete: return tableVariable(s.target) ? nullptr : "DELETE";
+        case StmtKind::Merge: return tableVariable(s.target) ? nullptr : "MERGE";
+        case StmtKind::Truncate: return "TRUNCATE TABLE";
+        case StmtKind::Print: return "PRINT";
+        case StmtKind::Raiserror: return "RAISERROR";
+        case StmtKind::Throw: return "THROW";
+        case StmtKind::ExecString: return "EXECUTE STRING";
+        case StmtKind::BeginTran: return "BEGIN TRANSACTION";
+        case StmtKind::Commit: return "COMMIT TRANSACTION";
+        case StmtKind::Rollback: return "ROLLBACK TRANSACTION";
+        case StmtKind::SaveTran: return "SAVE TRANSACTION";
+        case StmtKind::TryCatch: return "BEGIN TRY";
+        case StmtKind::SetOption: return "SET ON/OFF";
+        case StmtKind::Waitfor: return "WAITFOR";
+        default: return nullptr;
+        }
+    }
+    void statement(const Stmt& s) {
+        if (const char* op = sideEffect(s)) fail(443, op, s.line);
+        // (a list that assigns only some of its items is 141, found where any batch's is)
+        if (s.kind == StmtKind::Select && s.select && s.select->into.empty() && !s.select->items.empty() &&
+            s.select->items.front().assignVar.empty())
+            fail(444, {}, s.line);
+        if (s.thenStmt) statement(*s.thenStmt);
+        if (s.elseStmt) statement(*s.elseStmt);
+        statements(s.body);
+    }
+};
+
 class VariableCheck {
 public:
-    explicit VariableCheck(std::set<std::string>& declared) : declared_(declared) {}
+    // inFunction: a function's body, where a built-in that changes state on each call is 443
+    explicit VariableCheck(std::set<std::string>& declared, bool inFunction = false)
+        : declared_(declared), inFunction_(inFunction) {}
 
     void statements(const std::vector<StmtPtr>& list) {
         for (const auto& s : list)
@@ -23,6 +97,7 @@ public:
 
 private:
     std::set<std::string>& declared_;
+    bool inFunction_;
 
     [[noreturn]] static void fail(int number, const std::string& name, int line) {
         Message m = qmError(number, {name});
@@ -39,8 +114,11 @@ private:
         case StmtKind::CreateProc: case StmtKind::CreateTrigger: case StmtKind::CreateFunction: {
             std::set<std::string> params;
             for (const auto& p : s.params) params.insert(p.name);
-            VariableCheck check(params);
+            if (!s.returnVar.empty()) params.insert(s.returnVar);  // RETURNS @t TABLE: the body's table
+            VariableCheck check(params, s.kind == StmtKind::CreateFunction);
             check.statements(s.body);
+            if (s.kind == StmtKind::CreateFunction) FunctionBodyCheck().statements(s.body);
+            if (s.kind == StmtKind::CreateFunction && !s.select) FunctionBodyCheck::endsWithReturn(s.body, s.line);
             if (s.select) check.select(*s.select);  // an inline table-valued function's query
             return;
         }
@@ -136,6 +214,8 @@ private:
 
     void expr(const Expr& e) {
         if (e.kind == ExprKind::Variable) use(e.op, e.line);
+        if (inFunction_ && e.kind == ExprKind::Call && (e.op == "newid" || e.op == "rand" || e.op == "newsequentialid"))
+            fail(443, e.op, e.line);
         for (const auto& a : e.args)
             if (a) expr(*a);
         if (e.select) select(*e.select);

@@ -213,6 +213,10 @@ void Engine::createModule(const ast::Stmt& s) {
         throw RuntimeError{qmError(208, {name})};
     if (existing && s.replace != ast::Replace::No) {
         if (existing->kind != wanted) throw RuntimeError{qmError(2714, {name})};
+        // a scalar, inline or multi-statement function stays what it is
+        if (wanted == catalog::ObjectKind::Function &&
+            (existing->inlineTable != (s.select != nullptr) || existing->multiStatementTable != !s.returnVar.empty()))
+            throw RuntimeError{qmError(2010, {name})};
         Message rm;
         std::string real = existing->name;
         catalog_.remove(db_, real, rm);
@@ -232,10 +236,9 @@ void Engine::createModule(const ast::Stmt& s) {
         obj->kind = catalog::ObjectKind::Procedure;
     } else if (s.kind == StmtKind::CreateFunction) {
         obj->kind = catalog::ObjectKind::Function;
-        // a multi-statement table-valued function (RETURNS @t TABLE) is refused by name
         const ast::Stmt& c = obj->module->create();
-        if (c.on) throw RuntimeError{qmError(40517, {"RETURNS @table TABLE"})};
         obj->inlineTable = c.select != nullptr;
+        obj->multiStatementTable = !c.returnVar.empty();
         if (obj->inlineTable) checkInlineFunction(*obj);
     } else {
         obj->kind = catalog::ObjectKind::Trigger;
@@ -372,15 +375,96 @@ Flow Engine::runTruncate(const ast::Stmt& s, Frame&) {
 
 // DECLARE @t TABLE (...): a temporary table the frame drops when it ends.
 Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
-    const std::string& name = s.target.front();
-    if (catalog_.find(name)) throw RuntimeError{qmError(134, {name})};
-    std::string sql = sqliteTableSql(name, s.table, true);
-    std::string err;
-    if (!execOk(sql, &err)) throw RuntimeError{sqliteError(err, sql)};
-    // the catalog keeps a CREATE text for it, like any table
-    std::string text = "CREATE TABLE [" + name + "] (";
-    for (std::size_t i = 0; i < s.table.columns.size(); ++i) {
-        const auto& c = s.table.columns[i];
+    declareTableVariable(s.target.front(), s.table, f);
+    return Flow::Next;
+}
+
+// A module's table variable may have the name of one of its caller's: the caller's
+// leaves the catalog (alive, for the caller's running statement) until the module
+// ends, and the module's SQLite table is named apart ("@t#", "@t##" ...).
+void Engine::declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f) {
+    std::string table = name;
+    if (catalog::Object* outer = catalog_.find(name)) {
+        for (const auto& mine : f.tableVariables)
+            if (mine == name) throw RuntimeError{qmError(134, {name})};
+        table = outer->name + "#";
+        f.hiddenTables.emplace_back(name, catalog_.take(name));
+    }
+    table = makeTableVariable(table, def);
+    f.tableVariables.push_back(name);
+    auto obj = tableVariableObject(table, def);
+    Message m;
+    if (!catalog_.add(db_, std::move(obj), m, name)) throw RuntimeError{m};
+}
+
+// Makes the SQLite table of a table variable (named table, or when that name is
+// taken, with a '#' more) and returns its name. SQLite aborts an UPDATE ... FROM during
+// which the temp schema changes: a table variable declared while a statement runs (in a
+// function's body) goes to a database of its own. A table left empty by a frame that
+// ended while a statement ran serves again; one of another shape is dropped, or while
+// a statement runs, passed over; a rollback may have taken either kind away or brought
+// a dropped one back.
+std::string Engine::makeTableVariable(std::string table, const ast::TableDef& def) {
+    const bool running = statementRunning();
+    for (int attempt = 0; attempt < 8; ++attempt, table += "#") {
+        // a table of the name in temp would hide one made apart from SQL that names it
+        if (running && tempTableExists(table)) continue;
+        const std::string sql = tableVariableSql(table, def, running);
+        if (auto idle = idleTables_.find(table); idle != idleTables_.end()) {
+            const bool same = idle->second == sql;
+            if (!same && running) continue;
+            const std::string t = tableVariableSchema(idle->second) + "." + quoteIdent(table);
+            idleTables_.erase(idle);
+            if (same && execOk("DELETE FROM " + t)) {
+                tableVariableSql_[table] = sql;
+                return table;
+            }
+            execOk("DROP TABLE IF EXISTS " + t);
+        }
+        std::string err;
+        if (!execOk(sql, &err) && !(!running && execOk("DROP TABLE IF EXISTS " + quoteIdent(table)) && execOk(sql, &err))) {
+            if (err.find("already exists") != std::string::npos) continue;
+            throw RuntimeError{sqliteError(err, sql)};
+        }
+        tableVariableSql_[table] = sql;
+        return table;
+    }
+    throw RuntimeError{internalError("table variable " + table)};
+}
+
+// A table variable's CREATE statements: in temp, or in the database kVariablesSchema.
+std::string Engine::tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart) {
+    std::string sql = sqliteTableSql(table, def, true);
+    if (!apart) return sql;
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size()))
+            sql.replace(at, from.size(), to);
+    };
+    const std::string schema = std::string(kVariablesSchema) + ".";
+    replaceAll("CREATE TEMP TABLE ", "CREATE TABLE " + schema);
+    replaceAll("; CREATE UNIQUE INDEX ", "; CREATE UNIQUE INDEX " + schema);
+    return sql;
+}
+
+bool Engine::tempTableExists(const std::string& name) {
+    sqlite3_stmt* q = internal("SELECT 1 FROM temp.sqlite_master WHERE name = ?1");
+    if (!q) return false;
+    sqlite3_bind_text(q, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_reset(q);
+    return found;
+}
+
+std::string Engine::tableVariableSchema(const std::string& createSql) {
+    const std::string apart = std::string("CREATE TABLE ") + kVariablesSchema + ".";
+    return createSql.compare(0, apart.size(), apart) == 0 ? kVariablesSchema : "temp";
+}
+
+// The catalog's object for a table variable, built from a CREATE text as any table's.
+std::unique_ptr<catalog::Object> Engine::tableVariableObject(const std::string& table, const ast::TableDef& def) {
+    std::string text = "CREATE TABLE [" + table + "] (";
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        const auto& c = def.columns[i];
         if (!c.computedText.empty()) {
             text += (i ? ", [" : "[") + c.name + "] AS " + c.computedText;
             continue;
@@ -389,9 +473,9 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
         if (!c.defaultText.empty()) text += " DEFAULT " + c.defaultText;
         if (c.identity) text += " IDENTITY(" + std::to_string(c.seed) + "," + std::to_string(c.increment) + ")";
     }
-    if (!s.table.primaryKey.empty()) {
+    if (!def.primaryKey.empty()) {
         text += ", PRIMARY KEY (";
-        for (std::size_t i = 0; i < s.table.primaryKey.size(); ++i) text += (i ? ", [" : "[") + s.table.primaryKey[i] + "]";
+        for (std::size_t i = 0; i < def.primaryKey.size(); ++i) text += (i ? ", [" : "[") + def.primaryKey[i] + "]";
         text += ")";
     }
     text += ")";
@@ -400,10 +484,7 @@ Flow Engine::runDeclareTable(const ast::Stmt& s, Frame& f) {
     ast::Batch b;
     Message m;
     if (!parse::parseBatch(text, lx, b, m)) throw RuntimeError{m};
-    auto obj = catalog::Catalog::tableFromStatement(*b.statements.front(), text);
-    if (!catalog_.add(db_, std::move(obj), m)) throw RuntimeError{m};
-    f.tableVariables.push_back(name);
-    return Flow::Next;
+    return catalog::Catalog::tableFromStatement(*b.statements.front(), text);
 }
 
 }  // namespace quillmere::engine::exec

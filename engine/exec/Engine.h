@@ -52,8 +52,10 @@ public:
     catalog::Catalog& catalog() { return catalog_; }
     // a statement parameter's value in the frame (literal, variable or expression)
     Value paramValue(const translate::ParamRef& p, Frame& f, SqlType* type);
-    // qm_udf(name, args...): runs a user-defined scalar function for SQLite
-    void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // qm_udf(name, args...) / qm_tvf(name, args...): runs a user-defined scalar function, or
+    // a multi-statement table-valued one (table), for SQLite
+    void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool table);
+    Value packedRows(const std::string& name, const ast::TableDef& def);
     // qm_var('@v'): a variable of the SELECT @v = ... in progress
     void readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv);
     // qm_lazy_row(capture): the rowid a one-row INSERT's `inserted` still reads in its table, or NULL
@@ -199,6 +201,8 @@ private:
     // after the trigger body ran: 3609 (or unwinding to the outermost trigger) when it ended the transaction
     void afterTriggerBody();
     void dropTableVariables(Frame& f);
+    void dropIdleTables();  // table variables SQLite could not drop while a statement ran
+    bool statementRunning() const;  // a SQLite statement of the connection is being stepped
     Flow runExec(const ast::Stmt& s, Frame& f);
     Flow runExecuteSql(const ast::Stmt& s, Frame& f);
     void checkTrancountAfterExecute(int before);
@@ -218,6 +222,13 @@ private:
     void createIndex(const ast::Stmt& s);
     void dropIndex(const ast::Stmt& s);
     Flow runDeclareTable(const ast::Stmt& s, Frame& f);
+    void declareTableVariable(const std::string& name, const ast::TableDef& def, Frame& f);
+    std::unique_ptr<catalog::Object> tableVariableObject(const std::string& table, const ast::TableDef& def);
+    std::string makeTableVariable(std::string table, const ast::TableDef& def);
+    // apart: in kVariablesSchema, not in temp
+    std::string tableVariableSql(const std::string& table, const ast::TableDef& def, bool apart);
+    static std::string tableVariableSchema(const std::string& createSql);
+    bool tempTableExists(const std::string& name);
     // namedAs: the table's final name, when it is made under another (a rebuild)
     std::string sqliteTableSql(const std::string& name, const ast::TableDef& def, bool temp,
                                const std::string& namedAs = {});

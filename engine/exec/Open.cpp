@@ -115,6 +115,7 @@ bool Engine::connect(const std::string& database, Message* error) {
     execOk("PRAGMA synchronous=NORMAL");
     execOk("PRAGMA foreign_keys=ON");
     execOk("PRAGMA temp_store=MEMORY");
+    execOk(std::string("ATTACH DATABASE ':memory:' AS ") + kVariablesSchema);
     // a file from before the change counter gets it here; one that cannot (read-only)
     // is still read, and then reread whenever another connection commits
     catalog::Catalog::createStorage(db_, nullptr);

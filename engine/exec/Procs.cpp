@@ -168,6 +168,7 @@ Flow Engine::runExec(const ast::Stmt& s, Frame& f) {
         return Flow::Next;
     }
     const std::string& name = s.target.back();
+    if (udfDepth_ > 0) throw RuntimeError{qmError(557)};  // a procedure changes what a function may not
     catalog::Object* proc = catalog_.find(name);
     if (!proc || proc->kind != catalog::ObjectKind::Procedure) {
         if (lex::iequals(name, "sp_helptext")) {

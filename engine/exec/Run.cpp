@@ -7,6 +7,7 @@
 #include "engine/exec/Module.h"
 #include "engine/parse/Parser.h"
 #include "engine/types/DateTime.h"
+#include "engine/types/ApplyRows.h"
 #include "engine/types/SqliteFunctions.h"
 #include "engine/types/Decimal.h"
 #include "engine/types/SqliteValue.h"
@@ -122,9 +123,11 @@ void Engine::runBatch(const ast::Batch& tree, const parse::Literals& literals, s
         runStatements(tree.statements, top);
     } catch (...) {
         dropTableVariables(top);
+        dropIdleTables();
         throw;
     }
     dropTableVariables(top);
+    dropIdleTables();
     // cursors refer to the batch's tree: they end with it
     cursors_.clear();
     caught_.clear();
@@ -1354,7 +1357,11 @@ public:
 };
 
 void udfThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    static_cast<Engine*>(sqlite3_user_data(ctx))->callFunction(ctx, argc, argv);
+    static_cast<Engine*>(sqlite3_user_data(ctx))->callFunction(ctx, argc, argv, false);
+}
+
+void tvfThunk(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    static_cast<Engine*>(sqlite3_user_data(ctx))->callFunction(ctx, argc, argv, true);
 }
 
 void cascadeLevelThunk(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -1373,6 +1380,11 @@ void lazyRowThunk(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void registerUdf(sqlite3* db, Engine* engine) {
     sqlite3_create_function_v2(db, "qm_udf", -1, SQLITE_UTF8, engine, udfThunk, nullptr, nullptr, nullptr);
+    // a table-valued call whose arguments are constants runs once per statement
+    // (SQLite computes a deterministic function of constants once), not once per row of the
+    // tables it is joined with; under APPLY its arguments change with the left row
+    sqlite3_create_function_v2(db, "qm_tvf", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, engine, tvfThunk, nullptr,
+                               nullptr, nullptr);
     // not deterministic: read again for every row
     sqlite3_create_function_v2(db, "qm_var", 1, SQLITE_UTF8, engine, varThunk, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "qm_cascade_level", 0, SQLITE_UTF8, engine, cascadeLevelThunk, nullptr, nullptr,
@@ -1394,11 +1406,17 @@ void Engine::readVariable(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     types::resultValue(ctx, it->second.value);
 }
 
-void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// qm_udf(name, args...) and qm_tvf(name, args...): a user function's body, run by the
+// engine from inside the SQLite statement that calls it. A scalar function gives its
+// RETURN value; one that returns a table variable gives that table's rows, packed as
+// qm_apply_pack packs them (qm_apply_rows reads them back). An error inside the body is
+// the error of the calling statement.
+void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool table) {
     if (argc < 1) return;
-    std::string name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]) ? sqlite3_value_text(argv[0]) : (const unsigned char*)"");
+    const unsigned char* n = sqlite3_value_text(argv[0]);
+    std::string name = n ? reinterpret_cast<const char*>(n) : "";
     catalog::Object* fn = catalog_.find(name);
-    if (!fn || fn->kind != catalog::ObjectKind::Function) {
+    if (!fn || fn->kind != catalog::ObjectKind::Function || fn->multiStatementTable != table) {
         raiseSqliteError(ctx, qmError(208, {name}));
         return;
     }
@@ -1409,6 +1427,7 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     FunctionSink capture;
     Value result;
     bool cancelled = false;
+    Frame returned;  // holds the return table until its rows are read
     try {
         auto mod = moduleOf(*fn);
         const ast::Stmt& c = mod->create();
@@ -1417,11 +1436,13 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         ff.procedure = fn->name;
         ff.nestLevel = udfDepth_ + 1;
         ff.isFunction = true;
-        ff.returnType = &c.decls.front().type;
+        ff.returnType = table ? nullptr : &c.decls.front().type;
         for (std::size_t i = 0; i < c.params.size() && static_cast<int>(i) + 1 < argc; ++i)
             ff.vars[c.params[i].name] = Variable{c.params[i].type, types::valueOf(argv[i + 1])};
+        if (table) declareTableVariable(c.returnVar, c.table, returned);
         ModuleRunner(*this, ModuleKind::Function, ff, nullptr, &capture).run(c.body);
-        result = ff.returnScalar;
+        if (!table) result = ff.returnScalar;
+        else if (!capture.error) result = packedRows(c.returnVar, c.table);
     } catch (const Cancelled&) {
         cancelled = true;
     } catch (const RuntimeError& e) {
@@ -1430,6 +1451,10 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
         if (!capture.error) capture.error = e.message;
     } catch (const std::exception& e) {
         if (!capture.error) capture.error = internalError(e.what());
+    }
+    try {
+        dropTableVariables(returned);
+    } catch (...) {
     }
     if (cancelled) {
         // the statement calling the function stops with SQLITE_INTERRUPT: Cancelled again
@@ -1443,17 +1468,72 @@ void Engine::callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) 
     types::resultValue(ctx, result);
 }
 
+// The rows of a table variable in one blob, as qm_apply_pack packs them.
+Value Engine::packedRows(const std::string& name, const ast::TableDef& def) {
+    const catalog::Object* t = catalog_.find(name);
+    if (!t) throw RuntimeError{qmError(1087, {name})};
+    std::string columns;
+    for (const auto& c : def.columns) columns += (columns.empty() ? "" : ", ") + translate::quoteIdent(c.name);
+    auto made = tableVariableSql_.find(t->name);
+    const std::string schema = made != tableVariableSql_.end() ? tableVariableSchema(made->second) : "temp";
+    std::string sql = "SELECT " + columns + " FROM " + schema + "." + translate::quoteIdent(t->name);
+    sqlite3_stmt* q = nullptr;
+    Value v = Value::fromBlob({});
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &q, nullptr);
+    if (rc == SQLITE_OK) rc = types::packRows(q, v.bytes);
+    if (rc != SQLITE_DONE) {
+        std::string err = sqlite3_errmsg(db_);
+        sqlite3_finalize(q);
+        throw RuntimeError{sqliteError(err, sql)};
+    }
+    sqlite3_finalize(q);
+    return v;
+}
+
 }  // namespace quillmere::engine::exec
 
 namespace quillmere::engine::exec {
 
 void Engine::dropTableVariables(Frame& f) {
-    for (const auto& name : f.tableVariables) {
-        execOk("DROP TABLE IF EXISTS temp." + translate::quoteIdent(name));
+    // SQLite drops no table while another statement runs (a function's body runs inside
+    // the query that calls it; a failed DROP there can undo that statement): the table is
+    // emptied and kept for the next declaration of its name, and goes when the batch ends
+    const bool running = !f.tableVariables.empty() && statementRunning();
+    for (auto name = f.tableVariables.rbegin(); name != f.tableVariables.rend(); ++name) {
+        const catalog::Object* obj = catalog_.find(*name);
+        const std::string sqlName = obj ? obj->name : *name;
+        auto made = tableVariableSql_.find(sqlName);
+        const std::string table = (made != tableVariableSql_.end() ? tableVariableSchema(made->second) : "temp") + "." +
+                                  translate::quoteIdent(sqlName);
+        if (running && made != tableVariableSql_.end() && execOk("DELETE FROM " + table))
+            idleTables_[sqlName] = made->second;
+        else
+            execOk("DROP TABLE IF EXISTS " + table);
+        if (made != tableVariableSql_.end()) tableVariableSql_.erase(made);
         Message m;
-        catalog_.remove(db_, name, m);
+        catalog_.remove(db_, *name, m);
+        functions_.identities.erase(sqlName);
     }
     f.tableVariables.clear();
+    // the caller's table variables of the same names come back
+    for (auto hidden = f.hiddenTables.rbegin(); hidden != f.hiddenTables.rend(); ++hidden)
+        catalog_.put(hidden->first, std::move(hidden->second));
+    f.hiddenTables.clear();
+}
+
+bool Engine::statementRunning() const {
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
+        if (sqlite3_stmt_busy(st)) return true;
+    return false;
+}
+
+void Engine::dropIdleTables() {
+    if (idleTables_.empty() || statementRunning()) return;
+    for (auto it = idleTables_.begin(); it != idleTables_.end();) {
+        if (execOk("DROP TABLE IF EXISTS " + tableVariableSchema(it->second) + "." + translate::quoteIdent(it->first)))
+            it = idleTables_.erase(it);
+        else ++it;
+    }
 }
 
 }  // namespace quillmere::engine::exec

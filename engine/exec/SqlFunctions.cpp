@@ -131,7 +131,7 @@ std::vector<std::string> nameParts(std::string_view n) {
 
 // OBJECT_ID: a system view (sys.tables, INFORMATION_SCHEMA.COLUMNS, sysobjects) by
 // its fixed negative id, any other name from the catalog; with a type ('U', 'V',
-// 'P', 'TR', 'FN'), only an object of that type.
+// 'P', 'TR', 'FN', 'IF', 'TF'), only an object of that type.
 void objectId(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* st = static_cast<FunctionState*>(sqlite3_user_data(ctx));
     const char* name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));

@@ -49,6 +49,12 @@ std::string hexId(const std::string& name, std::int64_t id) {
     return buf;
 }
 
+// A table variable whose table is named apart from its caller's ("@t#") goes by its own name.
+std::string shownName(const std::string& table) {
+    if (table.empty() || table[0] != '@') return table;
+    return table.substr(0, table.find_last_not_of('#') + 1);
+}
+
 std::string pkName(const catalog::Object& t) {
     if (!t.primaryKeyName.empty()) return t.primaryKeyName;
     return "PK__" + t.name.substr(0, 8) + "__" + hexId(t.name, t.id);
@@ -171,16 +177,16 @@ Message keyViolation(const Failure& f) {
     std::string nullIndex = "index 'qm_ixn_" + lex::lower(t->name) + "_";
     if (auto at = f.err.find(nullIndex); at != std::string::npos) {
         std::string index = f.err.substr(at + nullIndex.size());
-        return qmError(2601, {"dbo." + t->name, index.substr(0, index.find('\'')), "(<NULL>)"});
+        return qmError(2601, {"dbo." + shownName(t->name), index.substr(0, index.find('\'')), "(<NULL>)"});
     }
     bool constraint = std::any_of(t->uniques.begin(), t->uniques.end(),
                                   [&](const std::vector<std::string>& u) { return sameColumns(u, cols); });
     if (!isPk && !cols.empty() && !constraint) {
         // not a UNIQUE constraint but an index made by CREATE UNIQUE INDEX: 2601 names it
         std::string index = uniqueIndexOver(f.engine.connection(), *t, cols);
-        if (!index.empty()) return qmError(2601, {"dbo." + t->name, index, key});
+        if (!index.empty()) return qmError(2601, {"dbo." + shownName(t->name), index, key});
     }
-    return qmError(2627, {isPk ? "PRIMARY KEY" : "UNIQUE KEY", isPk ? pkName(*t) : uqName(*t), "dbo." + t->name, key});
+    return qmError(2627, {isPk ? "PRIMARY KEY" : "UNIQUE KEY", isPk ? pkName(*t) : uqName(*t), "dbo." + shownName(t->name), key});
 }
 
 // True when the statement's one row refers to no row of the referenced table through
@@ -245,7 +251,7 @@ Message foreignKeyViolation(const Failure& f) {
 
 // A constraint SQLite does not name.
 Message otherViolation(const Failure& f) {
-    return qmError(547, {f.act, "CHECK", "", f.engine.currentDatabase(), f.table ? "dbo." + f.table->name : "", ""});
+    return qmError(547, {f.act, "CHECK", "", f.engine.currentDatabase(), f.table ? "dbo." + shownName(f.table->name) : "", ""});
 }
 
 // CHECK ("CHECK constraint failed: name").
@@ -259,7 +265,7 @@ Message checkViolation(const Failure& f) {
             name = n;
             column = c;
         }
-    return qmError(547, {f.act, "CHECK", name, f.engine.currentDatabase(), "dbo." + f.table->name,
+    return qmError(547, {f.act, "CHECK", name, f.engine.currentDatabase(), "dbo." + shownName(f.table->name),
                          column.empty() ? "" : ", column '" + column + "'"});
 }
 
@@ -271,7 +277,7 @@ Message notNullViolation(const Failure& f) {
         int i = f.table->columnIndex(col);
         if (i >= 0) col = f.table->columns[i].name;
     }
-    return qmError(515, {col, f.engine.currentDatabase() + ".dbo." + (f.table ? f.table->name : ""), f.act});
+    return qmError(515, {col, f.engine.currentDatabase() + ".dbo." + (f.table ? shownName(f.table->name) : ""), f.act});
 }
 
 // Constraint failures by SQLite's extended result code; each ends the statement (3621).

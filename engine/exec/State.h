@@ -33,6 +33,10 @@ struct Variable {
     Value value;
 };
 
+// The in-memory database attached to each connection for the table variables declared
+// while a statement runs (SQLite aborts an UPDATE ... FROM during which the temp schema changes).
+constexpr const char* kVariablesSchema = "qm_vars";
+
 // The largest text or binary value, and statement text, SQLite is given (bytes).
 constexpr int kMaxValueBytes = 128 * 1024 * 1024;
 
@@ -50,6 +54,8 @@ struct Frame {
     const SqlType* returnType = nullptr;
     Value returnScalar;
     std::vector<std::string> tableVariables;  // dropped when the frame ends
+    // the caller's table variables this frame's hide (same name), put back when it ends
+    std::vector<std::pair<std::string, std::unique_ptr<catalog::Object>>> hiddenTables;
 };
 
 // The top frame of a prepared batch, kept between runs with the same parameter names.
@@ -175,6 +181,10 @@ struct SessionState {
     std::uint64_t insteadOfCheckedAt_ = 0;  // catalog version when anyInsteadOf_ was computed
     bool anyInsteadOf_ = false;
     int insertExecCounter_ = 0;
+    // table variables: the SQL each was made with, and those SQLite could not drop
+    // while a statement ran, emptied, with that SQL (exec/Run.cpp, dropTableVariables)
+    std::unordered_map<std::string, std::string> tableVariableSql_;
+    std::map<std::string, std::string> idleTables_;
 };
 
 // What lives as long as one batch. A batch run from inside a result sink (a nested

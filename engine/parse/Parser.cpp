@@ -770,6 +770,7 @@ private:
 
     // Inside CREATE PROCEDURE/FUNCTION/TRIGGER (RETURN may give a value there).
     int moduleDepth_ = 0;
+    bool returnsTable_ = false;  // in the body of a function that returns a table variable
     int whileDepth_ = 0;
     std::set<std::string> labels_;                       // labels of the batch (lower case)
     std::vector<std::pair<std::string, std::size_t>> gotos_;  // GOTO targets and their tokens
@@ -1383,7 +1384,7 @@ private:
         ++pos_;
         if (startsExpression()) {
             // a value is returned only by procedures and functions
-            if (moduleDepth_ == 0) {
+            if (moduleDepth_ == 0 || returnsTable_) {
                 Message m = qmError(178);
                 m.line = static_cast<int>(toks_[start].line);
                 throw SyntaxError{m};
@@ -1777,24 +1778,29 @@ private:
         }
     }
 
+    // TABLE (columns and constraints) of a table variable or a function's return table
+    void parseTableVariableDef(TableDef& table) {
+        expectKw("table");
+        expectOp("(");
+        do {
+            if (isOp(")")) break;
+            std::string constraintName;
+            if (acceptKw("constraint")) constraintName = name();
+            if (parseTableConstraint(table, constraintName, nullptr)) continue;
+            table.columns.push_back(parseColumnDef(table));
+        } while (acceptOp(","));
+        expectOp(")");
+        for (auto& c : table.columns)
+            if (c.primaryKey) table.primaryKey = {c.name};
+    }
+
     StmtPtr parseDeclareVariables(std::size_t start) {
         if (peek().kind == Tok::Variable && (isKw("table", 1) || (isKw("as", 1) && isKw("table", 2)))) {
             // DECLARE @t TABLE (columns and constraints)
             auto s = newStmt(StmtKind::DeclareTable, start);
             s->target = {variableName()};
             acceptKw("as");
-            expectKw("table");
-            expectOp("(");
-            do {
-                if (isOp(")")) break;
-                std::string constraintName;
-                if (acceptKw("constraint")) constraintName = name();
-                if (parseTableConstraint(s->table, constraintName, nullptr)) continue;
-                s->table.columns.push_back(parseColumnDef(s->table));
-            } while (acceptOp(","));
-            expectOp(")");
-            for (auto& c : s->table.columns)
-                if (c.primaryKey) s->table.primaryKey = {c.name};
+            parseTableVariableDef(s->table);
             return s;
         }
         auto s = newStmt(StmtKind::Declare, start);
@@ -2204,6 +2210,7 @@ private:
 
     // CREATE FUNCTION name ([@p type [= default], ...]) RETURNS type [WITH ...] [AS] BEGIN ... END
     // CREATE FUNCTION name (...) RETURNS TABLE [WITH ...] [AS] RETURN [(] query [)]: select holds the query
+    // CREATE FUNCTION name (...) RETURNS @t TABLE (...) [WITH ...] [AS] BEGIN ... END: returnVar, table
     StmtPtr parseCreateFunction(std::size_t start) {
         ModuleScope module(moduleDepth_);
         auto s = newStmt(StmtKind::CreateFunction, start);
@@ -2225,19 +2232,21 @@ private:
             return s;
         }
         if (peek().kind == Tok::Variable) {
-            s->on = true;  // RETURNS @t TABLE (...): refused when run
-            takeDefinitionToEnd(*s);
-            pos_ = toks_.size() - 1;
-            return s;
+            // RETURNS @t TABLE (...): the body fills @t, and RETURN takes no value
+            s->returnVar = variableName();
+            parseTableVariableDef(s->table);
+        } else {
+            DeclareItem r;
+            r.type = parseType();
+            s->decls.push_back(std::move(r));
         }
-        DeclareItem r;
-        r.type = parseType();
-        s->decls.push_back(std::move(r));
         if (acceptKw("with")) {
             do { anyName(); } while (acceptOp(","));
         }
         acceptKw("as");
+        returnsTable_ = !s->returnVar.empty();
         parseBodyToEnd(*s);
+        returnsTable_ = false;
         takeDefinitionToEnd(*s);
         return s;
     }

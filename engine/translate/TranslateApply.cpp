@@ -119,22 +119,26 @@ std::string Translator::Impl::applySql(const ast::TableRef& r, Scope& scope) {
         return left + (outerApply ? " LEFT JOIN " + sql + " ON 1" : " CROSS JOIN " + sql);
     }
     std::vector<OutCol> out;
-    std::string sub = fromItemSql(right, &scope, out);
-    if (out.size() > static_cast<std::size_t>(types::kApplyColumns))
-        error(40517, {outerApply ? "OUTER APPLY" : "CROSS APPLY"}, right.line);
+    std::string rows;
+    if (auto called = functionRowsSql(right, &scope, out)) {
+        rows = *called;  // a multi-statement function's rows come packed already
+    } else {
+        std::string sub = fromItemSql(right, &scope, out);
+        if (out.size() > static_cast<std::size_t>(types::kApplyColumns))
+            error(40517, {outerApply ? "OUTER APPLY" : "CROSS APPLY"}, right.line);
+        std::string packed;
+        for (std::size_t k = 0; k < out.size(); ++k)
+            packed += (k ? ", " : "") + std::string("qm_ap.") + quoteIdent(out[k].sqlName);
+        rows = "qm_apply_rows((SELECT qm_apply_pack(" + packed + ") FROM (" + sub + ") AS qm_ap))";
+    }
     Source src;
     src.exposed = exposedName(right);
     src.table = src.exposed;
     src.aliased = !right.alias.empty();
     src.sqlAlias = newAlias();
     src.cols = derivedColumns(right, out);
-    std::string packed;
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        packed += (k ? ", " : "") + std::string("qm_ap.") + quoteIdent(out[k].sqlName);
-        src.cols[k].sqlName = "c" + std::to_string(k);
-    }
-    std::string rows = "qm_apply_rows((SELECT qm_apply_pack(" + packed + ") FROM (" + sub + ") AS qm_ap)) AS " +
-                       quoteIdent(src.sqlAlias);
+    for (std::size_t k = 0; k < out.size(); ++k) src.cols[k].sqlName = "c" + std::to_string(k);
+    rows += " AS " + quoteIdent(src.sqlAlias);
     scope.sources.push_back(std::move(src));
     return left + (outerApply ? " LEFT JOIN " + rows + " ON 1" : " CROSS JOIN " + rows);
 }

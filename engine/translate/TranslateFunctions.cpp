@@ -512,7 +512,7 @@ void userFunctionCall(FunctionCall& c) {
     const int line = c.e.line;
     catalog::Object* fn = tr.env.catalog->find(c.name());
     if (!fn || fn->kind != catalog::ObjectKind::Function) tr.error(195, {c.name()}, line);
-    if (fn->inlineTable) tr.error(4121, {"dbo", "dbo." + fn->name}, line);  // a table-valued one: not here
+    if (fn->inlineTable || fn->multiStatementTable) tr.error(4121, {"dbo", "dbo." + fn->name}, line);  // a table-valued one: not here
     if (!fn->module) {
         Message m;
         fn->module = catalog::Catalog::parseModule(fn->definition, m);

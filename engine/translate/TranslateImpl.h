@@ -3,6 +3,7 @@
 
 #include "engine/translate/Translator.h"
 
+#include <optional>
 #include <set>
 #include <tuple>
 #include <string>
@@ -196,10 +197,13 @@ struct Translator::Impl {
     std::string fromItemSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     // The name a FROM item is known by
     static const std::string& exposedName(const ast::TableRef& r);
-    // Inline table-valued functions (TranslateTableFunctions.cpp)
+    // Table-valued functions (TranslateTableFunctions.cpp)
     std::string functionSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     std::string functionBodySql(catalog::Object& fn, std::vector<Binding> args, std::vector<OutCol>& out);
-    const ast::Stmt& inlineFunction(const ast::TableRef& r, catalog::Object*& fn);
+    const ast::Stmt& tableFunction(const ast::TableRef& r, catalog::Object*& fn);
+    std::vector<Binding> functionArguments(const ast::TableRef& r, Scope* outer, catalog::Object& fn);
+    // A multi-statement function's call as qm_apply_rows(qm_tvf(...)), null when r calls no such function
+    std::optional<std::string> functionRowsSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     std::string pivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);
     Typed pivotValue(const std::string& name, const SqlType& type, int line);
     std::string unpivotSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out);

@@ -73,7 +73,7 @@ bool Translator::Impl::systemView(const std::vector<std::string>& parts, Source&
     const std::string catalogFrom = " FROM main.qm_catalog c LEFT JOIN main.qm_catalog p ON p.name = c.parent";
     std::string typeDesc = "CASE c.kind WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'P' THEN "
                            "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
-                           "'SQL_INLINE_TABLE_VALUED_FUNCTION' ELSE 'SQL_TRIGGER' END";
+                           "'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN 'SQL_TABLE_VALUED_FUNCTION' ELSE 'SQL_TRIGGER' END";
     if (name == "sysobjects" && (schema.empty() || schema == "dbo" || schema == "sys")) {
         cols = {{"name", sysname, "c.name"}, {"id", intType, "c.id"}, {"xtype", code, "substr(c.kind || ' ', 1, 2)"}, {"type", code, "substr(c.kind || ' ', 1, 2)"},
                 {"parent_obj", intType, "ifnull(p.id, 0)"}, {"uid", intType, "1"}};

@@ -1,5 +1,6 @@
-// FROM items that are queries made from others: inline table-valued functions (the
-// function's query as a derived table, its parameters bound to the call's arguments),
+// FROM items that are queries made from others: table-valued functions (an inline one's
+// query as a derived table, its parameters bound to the call's arguments; a
+// multi-statement one's rows from its body, run by the engine),
 // PIVOT (grouped CASE aggregates) and UNPIVOT (one row per listed column, NULLs dropped).
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
@@ -36,11 +37,11 @@ constexpr const char* kPivotValue = "@qm pivot value";
 
 }  // namespace
 
-// The inline table-valued function a FROM item calls, its definition parsed.
-const ast::Stmt& Translator::Impl::inlineFunction(const ast::TableRef& r, catalog::Object*& fn) {
+// The table-valued function a FROM item calls, its definition parsed.
+const ast::Stmt& Translator::Impl::tableFunction(const ast::TableRef& r, catalog::Object*& fn) {
     checkDatabasePart(r.parts, r.line);
     fn = env.catalog->find(r.parts.back());
-    if (!fn || fn->kind != catalog::ObjectKind::Function || !fn->inlineTable) {
+    if (!fn || fn->kind != catalog::ObjectKind::Function || !(fn->inlineTable || fn->multiStatementTable)) {
         // a table or view given arguments, a scalar function or no object at all
         if (fn && (fn->kind == catalog::ObjectKind::Table || fn->kind == catalog::ObjectKind::View))
             error(215, {fn->name}, r.line);
@@ -54,15 +55,14 @@ const ast::Stmt& Translator::Impl::inlineFunction(const ast::TableRef& r, catalo
     return fn->module->create();
 }
 
-// dbo.f(arguments): the arguments are translated where the call stands (outer: the
-// scopes they may refer to; under APPLY the sources on its left), converted to the
-// parameters' types, and the body is translated with each parameter standing for
-// its argument's SQL, so the function is a derived table made for this call.
-std::string Translator::Impl::functionSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out) {
-    catalog::Object* fn = nullptr;
-    const ast::Stmt& create = inlineFunction(r, fn);
-    if (r.args.size() > create.params.size()) error(8144, {fn->name}, r.line);
-    if (r.args.size() < create.params.size()) error(313, {fn->name}, r.line);
+// The arguments of dbo.f(arguments), translated where the call stands (outer: the
+// scopes they may refer to; under APPLY the sources on its left) and converted to
+// the parameters' types; DEFAULT takes the parameter's default (or NULL).
+std::vector<Translator::Impl::Binding> Translator::Impl::functionArguments(const ast::TableRef& r, Scope* outer,
+                                                                            catalog::Object& fn) {
+    const ast::Stmt& create = fn.module->create();
+    if (r.args.size() > create.params.size()) error(8144, {fn.name}, r.line);
+    if (r.args.size() < create.params.size()) error(313, {fn.name}, r.line);
     Scope argScope;
     argScope.outer = outer;
     std::vector<Binding> args;
@@ -74,7 +74,7 @@ std::string Translator::Impl::functionSql(const ast::TableRef& r, Scope* outer, 
             v = convertTo(expr(a, argScope), p.type, ConversionContext::Argument, a.line);
         } else if (p.defaultValue) {
             Restore restore(literals, inlineLiterals);
-            literals = &fn->module->literals;
+            literals = &fn.module->literals;
             inlineLiterals = true;
             v = convertTo(expr(*p.defaultValue, argScope), p.type, ConversionContext::Argument, a.line);
         } else {
@@ -84,7 +84,47 @@ std::string Translator::Impl::functionSql(const ast::TableRef& r, Scope* outer, 
         if (v.isNull) v.type = p.type;
         args.push_back({p.name, std::move(v)});
     }
-    return functionBodySql(*fn, std::move(args), out);
+    return args;
+}
+
+// dbo.f(arguments) in FROM. An inline function's query is translated with each
+// parameter standing for its argument's SQL, so the function is a derived table made
+// for this call; a multi-statement function's rows come from its body, run by the engine.
+std::string Translator::Impl::functionSql(const ast::TableRef& r, Scope* outer, std::vector<OutCol>& out) {
+    if (auto rows = functionRowsSql(r, outer, out)) {
+        std::string items;
+        for (const OutCol& o : out) items += (items.empty() ? "" : ", ") + o.sqlName + " AS " + o.sqlName;
+        return "SELECT " + items + " FROM " + *rows;
+    }
+    catalog::Object* fn = nullptr;
+    tableFunction(r, fn);
+    return functionBodySql(*fn, functionArguments(r, outer, *fn), out);
+}
+
+// A multi-statement function (RETURNS @t TABLE): qm_tvf(name, arguments...) runs its
+// body and gives the rows of @t packed as qm_apply_pack packs them, and qm_apply_rows
+// gives them back as c0, c1 ..., typed as the return table declares them. Under APPLY
+// the arguments may refer to the left row, as those of any SQLite table-valued function.
+std::optional<std::string> Translator::Impl::functionRowsSql(const ast::TableRef& r, Scope* outer,
+                                                             std::vector<OutCol>& out) {
+    if (r.kind != ast::TableRef::Function) return std::nullopt;
+    catalog::Object* fn = nullptr;
+    const ast::Stmt& create = tableFunction(r, fn);
+    if (!fn->multiStatementTable) return std::nullopt;
+    std::string call = "qm_tvf(" + sqlLiteral(Value::fromText(fn->name));
+    for (const Binding& b : functionArguments(r, outer, *fn)) call += "," + b.value.sql;
+    out.clear();
+    for (const ast::ColumnDef& c : create.table.columns) {
+        OutCol o;
+        o.name = c.name;
+        o.named = true;
+        o.sqlName = "c" + std::to_string(out.size());
+        o.value.sql = o.sqlName;
+        o.value.type = c.type;
+        o.value.nullable = !c.notNull && !c.primaryKey && !c.identity;
+        out.push_back(std::move(o));
+    }
+    return "qm_apply_rows(" + call + "))";
 }
 
 // The function's query with its parameters bound: its own literals are written into

@@ -27,6 +27,25 @@ void put(std::string& out, T v) {
     out.append(raw, sizeof(T));
 }
 
+// One value: its storage class and its bytes.
+void packValue(std::string& out, sqlite3_value* v) {
+    int type = sqlite3_value_type(v);
+    out.push_back(static_cast<char>(type));
+    switch (type) {
+    case SQLITE_INTEGER: put<std::int64_t>(out, sqlite3_value_int64(v)); break;
+    case SQLITE_FLOAT: put<double>(out, sqlite3_value_double(v)); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+        auto n = static_cast<std::uint64_t>(sqlite3_value_bytes(v));
+        put<std::uint64_t>(out, n);
+        if (n) out.append(static_cast<const char*>(p), n);
+        break;
+    }
+    default: break;
+    }
+}
+
 void packStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto** slot = static_cast<Packer**>(sqlite3_aggregate_context(ctx, sizeof(Packer*)));
     if (!slot) {
@@ -43,24 +62,7 @@ void packStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     std::string& out = (*slot)->bytes;
     try {
-        for (int i = 0; i < argc; ++i) {
-            int type = sqlite3_value_type(argv[i]);
-            out.push_back(static_cast<char>(type));
-            switch (type) {
-            case SQLITE_INTEGER: put<std::int64_t>(out, sqlite3_value_int64(argv[i])); break;
-            case SQLITE_FLOAT: put<double>(out, sqlite3_value_double(argv[i])); break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i]))
-                                                    : sqlite3_value_blob(argv[i]);
-                auto n = static_cast<std::uint64_t>(sqlite3_value_bytes(argv[i]));
-                put<std::uint64_t>(out, n);
-                if (n) out.append(static_cast<const char*>(p), n);
-                break;
-            }
-            default: break;
-            }
-        }
+        for (int i = 0; i < argc; ++i) packValue(out, argv[i]);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -263,6 +265,17 @@ sqlite3_module rowsModule() {
 }
 
 }  // namespace
+
+int packRows(sqlite3_stmt* st, std::string& out) {
+    const int width = sqlite3_column_count(st);
+    out.clear();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (out.empty()) put<std::uint32_t>(out, static_cast<std::uint32_t>(width));
+        for (int i = 0; i < width; ++i) packValue(out, sqlite3_column_value(st, i));
+    }
+    return rc;
+}
 
 void registerApplyRows(sqlite3* db) {
     static const sqlite3_module module = rowsModule();

@@ -9,12 +9,19 @@
 // runs the query once for every row of t: a lateral join.
 #pragma once
 
+#include <string>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillmere::engine::types {
 
 constexpr int kApplyColumns = 1024;
 
 void registerApplyRows(sqlite3* db);
+
+// Steps st to its end and packs its rows into out as qm_apply_pack packs them (empty:
+// no rows). Returns the last sqlite3_step code (SQLITE_DONE when all went well).
+int packRows(sqlite3_stmt* st, std::string& out);
 
 }  // namespace quillmere::engine::types

@@ -6,16 +6,6 @@
 namespace qmconf {
 namespace {
 
-TEST_F(Conformance, DISABLED_MultiStatementTableFunctions) {
-    setup({"create table s (id int primary key, name varchar(10))", "insert s values (1, 'a'), (2, 'b')"});
-    check({
-        {"create function dbo.tm (@n int) returns @t table (a int) as begin insert @t select id from s where id <= @n "
-         "return end",
-         ""},
-        {"select count(*) from dbo.tm(1)", "[1] (1)"},
-    });
-}
-
 TEST_F(Conformance, DISABLED_ManyTablesInOneQuery) {
     setup({"create table s (id int)", "insert s values (1)"});
     std::string sql = "select count(*) from s s0";

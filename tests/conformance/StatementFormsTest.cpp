@@ -595,7 +595,6 @@ TEST_F(Conformance, UnsupportedDefinitionsNamed) {
         const char* batch;
         const char* name;
     } cases[] = {
-        {"create function dbo.tm () returns @t table (a int) as begin insert @t values (1) return end", "RETURNS @"},
         {"begin tran; alter table s add extra int", "ALTER TABLE"},
     };
     for (const auto& c : cases) {

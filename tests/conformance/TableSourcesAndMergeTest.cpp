@@ -1,5 +1,5 @@
-// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, inline table-valued
-// functions, PIVOT/UNPIVOT, and MERGE.
+// Table value constructors ((VALUES ...) AS v (a, b)), CROSS/OUTER APPLY, inline and
+// multi-statement table-valued functions, PIVOT/UNPIVOT, and MERGE.
 #include "tests/conformance/Conformance.h"
 
 namespace qmconf {
@@ -165,6 +165,138 @@ TEST_F(TableFunctions, Errors) {
         {"create function dbo.bad (@n int) returns table as return (select id from nosuch)", "E208"},
         {"create function dbo.bad (@n int) returns table as return (select @m as x)", "E137"},
         {"select object_id('bad')", "[NULL] (1)"},
+    });
+}
+
+// Multi-statement table-valued functions (RETURNS @t TABLE): the body fills its table.
+class StatementFunctions : public TableSources {
+protected:
+    void SetUp() override {
+        TableSources::SetUp();
+        setup({"create function dbo.tm (@n int, @suffix varchar(5) = '!') returns @t table (id int primary key, "
+               "label varchar(15)) as\nbegin insert @t select id, name + @suffix from s where id <= @n;\n"
+               "if @n > 2 insert @t values (99, 'many'); return end",
+               "create function dbo.tc (@v varchar(10)) returns @r table (a int not null, n int) as begin "
+               "declare @x int = cast(@v as int); insert @r values (@x, 0); insert @r select mark, 1 from sc where sid = @x; "
+               "update @r set n = 2 where a = 90; delete @r where a = 80; return; end"});
+    }
+};
+
+TEST_F(StatementFunctions, CreatedCalledChanged) {
+    check({
+        {"select * from dbo.tm(2, 'x') order by id", "[1,ax;2,bbx] (2)"},
+        {"select count(*) from tm(3, default)", "[4] (1)"},
+        {"declare @k int = 1, @p varchar(5) = '#'; select label from dbo.tm(@k + 1, @p) where id > 1", "[bb#] (1)"},
+        {"select * from dbo.tm(0, default)", "[] (0)"},
+        {"select count(*) from dbo.tm(null, null)", "[0] (1)"},
+        {"select label from dbo.tm(1, null)", "[NULL] (1)"},
+        // typed as the return table declares: label compares as varchar does
+        {"select id from dbo.tm(2, default) where label = 'A!  '", "[1] (1)"},
+        {"select len(label), count(*) from dbo.tm(3, '') group by len(label) order by 1", "[1,1;2,1;3,1;4,1] (4)"},
+        {"select s.name, t.label from s join dbo.tm(2, '?') as t on t.id = s.id order by s.id desc", "[bb,bb?;a,a?] (2)"},
+        {"select s.id, (select count(*) from dbo.tm(s.id, default)) from s order by s.id", "[1,1;2,2;3,4] (3)"},
+        {"select s.id, t.label from s cross apply dbo.tm(s.id - 1, s.name) t order by s.id, t.id",
+         "[2,abb;3,accc;3,bbccc] (3)"},
+        {"select s.id, t.label from s outer apply dbo.tm(s.id - 1, default) as t where s.id < 3 order by s.id",
+         "[1,NULL;2,a!] (2)"},
+        // the caller's table variables beside the function's; a scalar function's, called row by row
+        {"declare @c table (id int); insert @c select id from dbo.tm(3, default); select count(*), max(id) from @c",
+         "(4) [4,99] (1)"},
+        // ... and of the same name as the function's, which hides the caller's while it runs
+        {"declare @t table (id int); insert @t values (1), (3); "
+         "select x.label from @t c cross apply dbo.tm(c.id, '') x order by x.id; select count(*) from @t",
+         "(2) [a;a;bb;ccc;many] (5) [2] (1)"},
+        {"declare @t table (x int); insert @t select id from dbo.tm(2, default); select * from @t order by x",
+         "(2) [1;2] (2)"},
+        {"create procedure pt as begin declare @t table (y varchar(5)); insert @t values ('a'), ('b'); "
+         "select count(*) from @t end",
+         ""},
+        {"declare @t table (x int); insert @t values (1); exec pt; select count(*) from @t", "(1) (2) [2] (1) [1] (1)"},
+        {"create function dbo.cnt (@n int) returns int as begin declare @t table (a int); "
+         "insert @t select id from s where id <= @n; return (select count(*) from @t) end",
+         ""},
+        {"select id, dbo.cnt(id) from s order by id", "[1,1;2,2;3,3] (3)"},
+        // one function inside another, and inside a view
+        {"create function dbo.tn (@n int) returns @u table (id int) as begin "
+         "insert @u select id from dbo.tm(@n, default) where id < 10 return end",
+         ""},
+        {"select count(*) from dbo.tn(3)", "[3] (1)"},
+        {"create view vt as select label from dbo.tm(2, '.')", ""},
+        {"select * from vt order by label", "[a.;bb.] (2)"},
+        {"select case when object_id('tm', 'TF') > 0 then 1 else 0 end, object_id('tm', 'FN'), "
+         "(select type from sys.objects where name = 'tm'), (select type_desc from sys.objects where name = 'tm')",
+         "[1,NULL,TF,SQL_TABLE_VALUED_FUNCTION] (1)"},
+        // a function stays scalar, inline or multi-statement
+        {"alter function dbo.tm (@n int, @suffix varchar(5)) returns table as return select 1 as x", "E2010"},
+        {"alter function dbo.cnt (@n int) returns @t table (a int) as begin return end", "E2010"},
+        {"select count(*) from dbo.tm(1, default)", "[1] (1)"},
+        {"alter function dbo.tm (@n int, @suffix varchar(5) = '') returns @t table (id int, label varchar(15), "
+         "twice int) as begin insert @t select id, name, id * 2 from s where id = @n return end",
+         ""},
+        {"select twice, label from dbo.tm(2, default)", "[4,bb] (1)"},
+        {"drop view vt; drop function dbo.tn; drop function dbo.tm; select * from dbo.tm(1, default)", "E208"},
+        {"select object_id('tm')", "[NULL] (1)"},
+    });
+}
+
+// Calls inside data changes (the body runs while the change's statement does), and two
+// functions whose tables share a name in one query.
+TEST_F(StatementFunctions, InDataChanges) {
+    check({
+        {"update s set name = t.label from s join dbo.tm(2, '+') t on t.id = s.id; select name from s order by id",
+         "(2) [a+;bb+;ccc] (3)"},
+        {"insert s select id + 10, label from dbo.tm(1, default); select count(*) from s", "(1) [4] (1)"},
+        {"delete s from s join dbo.tm(3, default) t on s.id = t.id + 10; select count(*) from s", "(1) [3] (1)"},
+        {"merge s using dbo.tm(3, '') as t on s.id = t.id when matched then update set name = t.label "
+         "when not matched then insert values (t.id, t.label);",
+         "(4)"},
+        {"select id, name from s where id > 3", "[99,many] (1)"},
+        {"create function dbo.tw (@n int) returns @t table (x varchar(5), y int) as begin "
+         "insert @t values ('k', @n) return end",
+         ""},
+        {"select t.id, w.x, w.y from dbo.tm(2, default) t cross join dbo.tw(7) w cross apply dbo.tw(t.id) v "
+         "where v.y = t.id order by t.id",
+         "[1,k,7;2,k,7] (2)"},
+        // a rollback takes the function's table away (or brings it back) between calls
+        {"begin tran; select count(*) from dbo.tm(2, default); rollback; select count(*) from dbo.tm(3, default)",
+         "[2] (1) [4] (1)"},
+    });
+}
+
+TEST_F(StatementFunctions, Errors) {
+    check({
+        {"select * from dbo.tc('1') order by n, a", "[1,0;70,1;90,2] (3)"},
+        // an error inside the body is the calling statement's
+        {"select * from dbo.tc('x'); print 'next'", "E245"},
+        {"select a from dbo.tc(null); print 'next'", "E515 P:next"},
+        {"create function dbo.dup () returns @t table (a int primary key) as begin "
+         "insert @t values (1); insert @t values (1) return end",
+         ""},
+        {"declare @t table (a int); insert @t values (5); select * from @t cross join dbo.dup(); print 'next'",
+         "(1) E2627 P:next"},
+        {"select * from dbo.tm(1)", "E313"},
+        {"select * from dbo.tm(1, 'a', 2)", "E8144"},
+        {"select dbo.tm(1, 'x')", "E4121"},
+        {"select nosuch from dbo.tm(1, default)", "E207"},
+        // checked when created: only its parameters and its table; RETURN takes no value
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t values (@m) return end", "E137"},
+        {"create function dbo.bad () returns @t table (a int) as begin return 1 end", "E178"},
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t values (1) end", "E455"},
+        {"create function dbo.bad (@n int) returns int as begin declare @r int = @n; set @r = @r + 1 end", "E455"},
+        // nothing outside the function changes, and nothing goes to the client
+        {"create function dbo.bad () returns @t table (a int) as begin insert s values (9, 'x') return end", "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin if 1 = 1 begin update s set name = 'y' end return end",
+         "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin raiserror('no', 16, 1) return end", "E443"},
+        {"create function dbo.bad (@n int) returns int as begin print 'x' return @n end", "E443"},
+        {"create function dbo.bad (@n int) returns int as begin set nocount on return @n end", "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t values (rand()) return end", "E443"},
+        {"create function dbo.bad () returns @t table (a int) as begin select id from s return end", "E444"},
+        {"create function dbo.bad () returns @t table (a int) as begin insert @t exec p return end", "E443"},
+        {"select object_id('bad')", "[NULL] (1)"},
+        {"create procedure p as select 1", ""},
+        {"create function dbo.tx () returns @t table (a int) as begin exec p return end", ""},
+        {"select * from dbo.tx(); print 'next'", "E557 P:next"},
     });
 }
 
