@@ -83,6 +83,36 @@ std::optional<Int128> rescale(Int128 v, int from, int to, bool truncate) {
     return q;
 }
 
+std::optional<Int128> mulDiv(Int128 x, Int128 y, Int128 d, bool truncate) {
+    using U = unsigned __int128;
+    if (d == 0) return std::nullopt;
+    const bool negative = (x < 0) != (y < 0) != (d < 0);
+    auto magnitude = [](Int128 v) { return v < 0 ? -static_cast<U>(v) : static_cast<U>(v); };
+    const U a = magnitude(x), b = magnitude(y), m = magnitude(d);
+    // the 256-bit product hi:lo of a and b, from 64-bit halves
+    const U mask = (static_cast<U>(1) << 64) - 1;
+    const U a0 = a & mask, a1 = a >> 64, b0 = b & mask, b1 = b >> 64;
+    const U p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const U middle = (p00 >> 64) + (p01 & mask) + (p10 & mask);
+    U lo = (p00 & mask) | (middle << 64);
+    U hi = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+    // long division by m, one bit at a time (m < 2^127, so the remainder shifted fits)
+    U q = 0, rem = 0;
+    for (int i = 255; i >= 0; --i) {
+        const U bit = i >= 128 ? (hi >> (i - 128)) & 1 : (lo >> i) & 1;
+        rem = (rem << 1) | bit;
+        if (q >> 127) return std::nullopt;  // the quotient leaves 128 bits
+        q <<= 1;
+        if (rem >= m) {
+            rem -= m;
+            q |= 1;
+        }
+    }
+    if (!truncate && rem >= m - rem) ++q;  // half or more: away from zero
+    if (q >> 127) return std::nullopt;
+    return negative ? -static_cast<Int128>(q) : static_cast<Int128>(q);
+}
+
 std::string decimalText(Int128 v, int scale) {
     bool negative = v < 0;
     auto u = negative ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);

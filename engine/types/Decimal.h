@@ -44,6 +44,10 @@ bool decodeWide(std::string_view bytes, Int128& v);
 // nullopt when the result leaves 128 bits.
 std::optional<Int128> rescale(Int128 v, int from, int to, bool truncate = false);
 
+// x * y / d through a 256-bit product, exactly: rounded half away from zero, or cut
+// toward zero; nullopt when d is 0 or the result leaves 128 bits.
+std::optional<Int128> mulDiv(Int128 x, Int128 y, Int128 d, bool truncate);
+
 // "-123.4500" for v = -1234500, scale 4.
 std::string decimalText(Int128 v, int scale);
 

@@ -1314,7 +1314,8 @@ void fnDec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // (numeric, money) result, computed on the exact scaled values (types/Decimal.h) and
 // held as the result type holds it: rounded half away from zero to its scale, a
 // quotient cut toward zero, 8115 when it does not fit, 8134 for a zero divisor.
-// Operands too wide for 128 bits are computed in long double.
+// A product or a scaled dividend past 128 bits goes through a 256-bit product; only a
+// dividend scaled by more than 10^38 is computed in long double.
 void fnDecOp(sqlite3_context* ctx, int, sqlite3_value** argv) {
     using types::Int128;
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[3]) == SQLITE_NULL) {
@@ -1345,6 +1346,7 @@ void fnDecOp(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     case '*':
         if (!__builtin_mul_overflow(*a, *b, &x)) r = types::rescale(x, sa + sb, st);
+        else if (sa + sb >= st) r = types::mulDiv(*a, *b, types::pow10i(sa + sb - st), false);
         break;
     case '/': case '%': {
         if (*b == 0) { raiseSqliteError(ctx, makeError(8134)); return; }
@@ -1358,11 +1360,12 @@ void fnDecOp(sqlite3_context* ctx, int, sqlite3_value** argv) {
         int k = st + sb - sa;
         auto n = k >= 0 ? types::rescale(*a, 0, k) : std::optional<Int128>(*a / types::pow10i(-k));
         if (n) r = *n / *b;
+        else if (k <= 38) r = types::mulDiv(*a, types::pow10i(k), *b, true);
         break;
     }
     default: break;
     }
-    if (!r) {  // past 128 bits on the way: the nearest long double, still checked against the type
+    if (!r) {  // past 256 bits on the way (a quotient scaled by more than 10^38): in long double
         long double fa = static_cast<long double>(*a) / static_cast<long double>(types::pow10i(sa));
         long double fb = static_cast<long double>(*b) / static_cast<long double>(types::pow10i(sb));
         long double v = op == '+' ? fa + fb : op == '-' ? fa - fb : op == '*' ? fa * fb : op == '/' ? fa / fb
