@@ -38,9 +38,9 @@ Int128 pow10i(int n) {
 }
 
 int digitCount(Int128 v) {
-    if (v < 0) v = -v;
+    const auto u = v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v);
     int n = 0;
-    while (n < 39 && v >= pow10i(n)) ++n;
+    while (n < 39 && u >= static_cast<unsigned __int128>(pow10i(n))) ++n;
     return n;
 }
 
@@ -76,9 +76,9 @@ std::optional<Int128> rescale(Int128 v, int from, int to, bool truncate) {
     if (from - to > 38) return Int128{0};
     Int128 f = pow10i(from - to);
     Int128 q = v / f, rem = v % f;
-    if (!truncate) {
-        if (rem * 2 >= f) ++q;
-        else if (-rem * 2 >= f) --q;
+    if (!truncate) {  // half or more away from zero (on magnitudes: doubling may overflow)
+        const Int128 away = rem < 0 ? -rem : rem;
+        if (away != 0 && away >= f - away) q += rem < 0 ? -1 : 1;
     }
     return q;
 }
