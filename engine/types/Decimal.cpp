@@ -63,7 +63,7 @@ bool decodeWide(std::string_view bytes, Int128& v) {
     unsigned __int128 u = 0;
     for (unsigned char c : bytes) u = (u << 8) | c;
     v = static_cast<Int128>(u ^ (static_cast<unsigned __int128>(1) << 127));
-    return true;
+    return digitCount(v) <= 38;  // 16 bytes that hold no decimal are none
 }
 
 std::optional<Int128> rescale(Int128 v, int from, int to, bool truncate) {

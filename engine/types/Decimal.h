@@ -37,7 +37,7 @@ int digitCount(Int128 v);
 
 std::string encodeWide(Int128 v);
 void encodeWide(Int128 v, unsigned char out[16]);
-// false when bytes is not a 16-byte value
+// false when bytes is not a 16-byte value of at most 38 digits
 bool decodeWide(std::string_view bytes, Int128& v);
 
 // v (scaled by from) at scale to: rounded half away from zero, or cut toward zero.

@@ -70,6 +70,9 @@ TEST(Decimal, TextIn38DigitsAndOut) {
     Int128 back = 0;
     ASSERT_TRUE(types::decodeWide(hi, back));
     EXPECT_EQ(types::decimalText(back, 3), "12345678901234567890.123");
+    // 16 bytes past 38 digits (the least 128-bit value among them) hold no decimal
+    EXPECT_FALSE(types::decodeWide(std::string(16, '\0'), back));
+    EXPECT_FALSE(types::decodeWide("short", back));
 }
 
 TEST(Decimal, MulDivThroughTwoHundredFiftySixBits) {
