@@ -772,7 +772,9 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         // ABS, SIGN, ROUND and POWER keep a decimal's type, CEILING and FLOOR its whole digits
         std::string_view f = fn->name;
         const SqlType& d = declared[0];
-        if (f == "abs" || f == "sign" || f == "round" || f == "power") c.t.type = d;
+        if (f == "abs" || f == "sign" || f == "round") c.t.type = d;
+        // POWER keeps a decimal's scale, not its precision (POWER(2.0, 10) is 1024.0)
+        if (f == "power") c.t.type = d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, 38, d.scale} : d;
         if ((f == "ceiling" || f == "floor"))
             c.t.type = d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, d.precision - d.scale + 1)), 0}
                                                : d;

@@ -89,6 +89,7 @@ TEST_F(Conformance, DecimalsMeetAcrossScales) {
         {"select abs(cast(-1.25 as numeric(5,2))), round(cast(2.675 as numeric(5,3)), 2), "
          "floor(cast(-1.5 as numeric(3,1))), ceiling(cast(1.0001 as money))",
          "[1.25,2.680,-2,2.0000] (1)"},
+        {"select power(2.0, 10), power(cast(1.5 as money), 2), power(2.00, -100.0)", "[1024.0,2.2500,0.00] (1)"},
         {"select a from (values (1), (2.5), (12345678901234567890.5)) v(a) order by a",
          "[1.0;2.5;12345678901234567890.5] (3)"},
         {"insert k (v) values (12345678901234567.01)", "E2627"},
