@@ -407,6 +407,9 @@ void Engine::upgradeHeldDecimals() {
     std::vector<std::string> stale;
     for (catalog::Object* t : catalog_.all()) {
         if (t->kind != catalog::ObjectKind::Table || catalog::isTempName(t->name)) continue;
+        bool decimals = false;  // only a table with such columns is asked for its declarations
+        for (const auto& c : t->columns) decimals = decimals || types::decimalForm(c.type) != types::DecimalForm::None;
+        if (!decimals) continue;
         sqlite3_stmt* info = nullptr;
         if (sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + quoteIdent(t->name) + ")").c_str(), -1, &info, nullptr) !=
             SQLITE_OK) {

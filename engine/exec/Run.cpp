@@ -766,9 +766,7 @@ const Value* plainNumber(const ast::Expr& e, const Frame& f) {
         return nullptr;
     }
     // a decimal held scaled compares through SQL, which brings both sides to one scale
-    if (!t->isNumber() || (types::decimalForm(*t) != types::DecimalForm::None && types::decimalScale(*t) > 0) ||
-        types::decimalForm(*t) == types::DecimalForm::Scaled128)
-        return nullptr;
+    if (!t->isNumber() || types::heldScaled(*t)) return nullptr;
     if (v->kind != ValueKind::Integer && v->kind != ValueKind::Real && v->kind != ValueKind::Null) return nullptr;
     return v;
 }

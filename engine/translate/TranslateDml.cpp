@@ -6,6 +6,7 @@
 #include "engine/parse/Parser.h"
 #include "engine/lex/Lexer.h"
 #include "engine/translate/TranslateImpl.h"
+#include "engine/types/Decimal.h"
 
 namespace quillmere::engine::translate {
 
@@ -287,7 +288,7 @@ std::string defaultValueSql(const Environment& env, const catalog::Object& table
                            sqlLiteral(Value::fromText(c.name)) + "," + std::to_string(c.seed) + "," +
                            std::to_string(c.increment) + ")";
         // numeric(p,0) past 18 digits holds its values as 128-bit ones
-        return scaledDecimal(c.type) ? "tsql_convert(" + next + ",'" + typeText(c.type) + "',2,'bigint')" : next;
+        return types::heldScaled(c.type) ? "tsql_convert(" + next + ",'" + typeText(c.type) + "',2,'bigint')" : next;
     }
     if (c.defaultText.empty()) return "NULL";
     Message m;

@@ -56,16 +56,13 @@ struct NumberForm {
 };
 
 NumberForm numberForm(const SqlType& t) {
-    auto form = types::decimalForm(t);
-    int scale = types::decimalScale(t);
-    if (form == types::DecimalForm::Scaled64 && scale == 0) form = types::DecimalForm::None;
-    return {form, form == types::DecimalForm::None ? 0 : scale};
+    if (!types::heldScaled(t)) return {types::DecimalForm::None, 0};
+    return {types::decimalForm(t), types::decimalScale(t)};
 }
 
 }  // namespace
 
 bool sameNumberForm(const SqlType& a, const SqlType& b) { return numberForm(a) == numberForm(b); }
-bool scaledDecimal(const SqlType& t) { return numberForm(t).form != types::DecimalForm::None; }
 // The type two numbers held differently are compared in: float when either is a float,
 // else the decimal that holds both (as the server compares them).
 SqlType comparedAs(const SqlType& a, const SqlType& b) {
@@ -287,6 +284,18 @@ std::string Translator::Impl::condition(const Expr& e, Scope& scope) {
     return t.sql;
 }
 
+// v compared with each of items (IN, CASE v WHEN …): when v is a number, it and the
+// numbers among items meet in one type, where they are held differently.
+void Translator::Impl::meetAsNumbers(Typed& v, std::vector<Typed>& items, int line) {
+    if (!v.type.isNumber()) return;
+    SqlType common = v.type;
+    for (const Typed& it : items)
+        if (it.type.isNumber() && !sameNumberForm(common, it.type)) common = comparedAs(common, it.type);
+    v = convertTo(v, common, ConversionContext::Implicit, line);
+    for (Typed& it : items)
+        if (it.type.isNumber()) it = convertTo(it, common, ConversionContext::Implicit, line);
+}
+
 Typed Translator::Impl::compare(const std::string& op, Typed l, Typed r, int line) {
     Typed out;
     out.type = SqlType{TypeId::Bit};
@@ -345,7 +354,7 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
         Typed& d = l.type.isDateTime() ? l : r;
         Typed& n = l.type.isDateTime() ? r : l;
         if (n.type.isCharacter()) n = convertTo(n, SqlType{TypeId::DateTime}, ConversionContext::Implicit, line);
-        if (scaledDecimal(n.type)) n = convertTo(n, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
+        if (types::heldScaled(n.type)) n = convertTo(n, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
         t.type = d.type;
         if (d.type.id == TypeId::DateTime && !n.type.isInteger()) {
             // datetime arithmetic in days since 1900-01-01, fractions of a day included:
@@ -363,14 +372,14 @@ Typed Translator::Impl::binaryStep(const std::string& op, Typed l, Typed r, int 
     if (l.type.isCharacter()) l = convertTo(l, t.type, ConversionContext::Implicit, line);
     if (r.type.isCharacter()) r = convertTo(r, t.type, ConversionContext::Implicit, line);
     if (t.type.id == TypeId::Float || t.type.id == TypeId::Real) {
-        if (scaledDecimal(l.type)) l = convertTo(l, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
-        if (scaledDecimal(r.type)) r = convertTo(r, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
+        if (types::heldScaled(l.type)) l = convertTo(l, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
+        if (types::heldScaled(r.type)) r = convertTo(r, SqlType{TypeId::Float}, ConversionContext::Implicit, line);
     }
     // decimal results are computed exactly, brought to their type's scale (rounded,
     // a quotient cut, as the server does) and checked against its precision
     bool decimal = t.type.id == TypeId::Numeric || t.type.id == TypeId::Money || t.type.id == TypeId::SmallMoney;
     if (decimal && op != "^" &&
-        (scaledDecimal(t.type) || scaledDecimal(l.type) || scaledDecimal(r.type) || op == "/")) {
+        (types::heldScaled(t.type) || types::heldScaled(l.type) || types::heldScaled(r.type) || op == "/")) {
         auto typeArg = [](const SqlType& x) { return "'" + (x.id == TypeId::Unknown ? std::string() : typeText(x)) + "'"; };
         t.sql = "tsql_decop('" + op + "'," + l.sql + "," + typeArg(l.type) + "," + r.sql + "," + typeArg(r.type) + "," +
                 typeArg(t.type) + ")";
@@ -555,7 +564,7 @@ Typed Translator::Impl::globalVar(const Expr& e) {
         t.type = SqlType{TypeId::Numeric, 0, 38, 0};
     else
         t.type = SqlType{TypeId::Int};
-    if (scaledDecimal(t.type)) {  // the value kept is a plain number: held as its type holds it when bound
+    if (types::heldScaled(t.type)) {  // the value kept is a plain number: held as its type holds it when bound
         p.convert = true;
         p.to = t.type;
         p.context = ConversionContext::Cast;
@@ -586,8 +595,8 @@ Typed Translator::Impl::like(const Expr& e, Scope& scope) {
     Typed v = expr(*e.args[0], scope);
     Typed p = expr(*e.args[1], scope);
     // a decimal is matched as its text ("1.50"), not as it is held
-    if (scaledDecimal(v.type)) v = convertTo(v, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
-    if (scaledDecimal(p.type)) p = convertTo(p, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
+    if (types::heldScaled(v.type)) v = convertTo(v, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
+    if (types::heldScaled(p.type)) p = convertTo(p, SqlType{TypeId::VarChar, 8000}, ConversionContext::Cast, e.line);
     std::string esc = e.args.size() > 2 ? expr(*e.args[2], scope).sql : "NULL";
     bool unicode = v.type.isUnicode() || p.type.isUnicode();
     Typed t;
@@ -616,15 +625,7 @@ Typed Translator::Impl::inList(const Expr& e, Scope& scope) {
     bool allChar = v.type.isCharacter();
     std::vector<Typed> list;
     for (std::size_t i = 1; i < e.args.size(); ++i) list.push_back(expr(*e.args[i], scope));
-    // numbers held differently are all compared in one type
-    if (v.type.isNumber()) {
-        SqlType common = v.type;
-        for (const Typed& it : list)
-            if (it.type.isNumber() && !sameNumberForm(common, it.type)) common = comparedAs(common, it.type);
-        v = convertTo(v, common, ConversionContext::Implicit, e.line);
-        for (Typed& it : list)
-            if (it.type.isNumber()) it = convertTo(it, common, ConversionContext::Implicit, e.line);
-    }
+    meetAsNumbers(v, list, e.line);
     for (std::size_t i = 1; i < e.args.size(); ++i) {
         Typed it = list[i - 1];
         if (it.type.isCharacter() && !v.type.isCharacter() && v.type.id != TypeId::Unknown)
@@ -764,19 +765,9 @@ Typed Translator::Impl::caseExpr(const Expr& e, Scope& scope) {
     std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
     std::vector<std::string> whens;
     std::vector<Typed> results;
-    // CASE x WHEN a …: numbers held differently are compared in one type
-    SqlType common = operand.type;
     std::vector<Typed> tests;
-    for (std::size_t k = i; k + 1 < end; k += 2) {
-        tests.push_back(expr(*e.args[k], scope));
-        if (e.hasOperand && common.isNumber() && tests.back().type.isNumber() && !sameNumberForm(common, tests.back().type))
-            common = comparedAs(common, tests.back().type);
-    }
-    if (e.hasOperand && common.isNumber()) {
-        operand = convertTo(operand, common, ConversionContext::Implicit, e.line);
-        for (Typed& w : tests)
-            if (w.type.isNumber()) w = convertTo(w, common, ConversionContext::Implicit, e.line);
-    }
+    for (std::size_t k = i; k + 1 < end; k += 2) tests.push_back(expr(*e.args[k], scope));
+    if (e.hasOperand) meetAsNumbers(operand, tests, e.line);  // CASE x WHEN a …
     for (std::size_t k = 0; i + 1 < end; i += 2, ++k) {
         Typed w = tests[k];
         if (e.hasOperand) {

@@ -134,6 +134,9 @@ struct FunctionCall {
     bool windowed;  // an aggregate under OVER
     std::vector<Typed> a;
     Typed t;
+    std::vector<SqlType> declared = {};  // the arguments' types, where a function of floats took decimals as floats
+
+    const SqlType& declaredType(std::size_t i) const { return i < declared.size() ? declared[i] : a.at(i).type; }
 
     const std::string& name() const { return e.op; }
     Typed arg(std::size_t i) {
@@ -164,7 +167,7 @@ struct FunctionCall {
         return tr.convertTo(x, SqlType{TypeId::DateTime}, ConversionContext::Implicit, e.line);
     }
     Typed asFloat(const Typed& x) {
-        if (!x.type.isCharacter() && !scaledDecimal(x.type)) return x;
+        if (!x.type.isCharacter() && !types::heldScaled(x.type)) return x;
         return tr.convertTo(x, SqlType{TypeId::Float}, ConversionContext::Implicit, e.line);
     }
     std::string list() const {
@@ -189,8 +192,8 @@ void FunctionCall::setResultType() {
     case Result::VarcharOf: t.type = varcharOf(a.at(0).type); break;
     case Result::TextOf: t.type = textOf(a.at(0).type); break;
     case Result::SameText: t.type = a.at(0).type.isCharacter() ? a[0].type : varcharOf(a[0].type); break;
-    case Result::FloatIfText: t.type = a.at(0).type.isCharacter() ? SqlType{TypeId::Float} : a[0].type; break;
-    case Result::FirstArgument: if (!a.empty()) t.type = a[0].type; break;
+    case Result::FloatIfText: t.type = declaredType(0).isCharacter() ? SqlType{TypeId::Float} : declaredType(0); break;
+    case Result::FirstArgument: if (!a.empty()) t.type = declaredType(0); break;
     case Result::Translation: break;
     }
 }
@@ -286,22 +289,12 @@ void sumAvgCall(FunctionCall& c) {
     std::string fn;
     if (a.type.id == TypeId::Numeric || a.type.id == TypeId::Money || a.type.id == TypeId::SmallMoney) {
         // exact: the values summed as they are held, scaled by the argument's scale
-        std::string of = t.type.id == TypeId::Money ? "money" : std::to_string(types::decimalScale(a.type));
-        t.sql = (f == "avg" ? "tsql_xavg_" : "tsql_xsum_") + of + "(" + d + a.sql + ")";
-        return;
-    }
-    if (f == "avg") {
-        // money averages keep four decimals
-        int scale = t.type.id == TypeId::Money ? 4 : t.type.scale;
-        fn = a.type.isInteger() || a.type.id == TypeId::Unknown ? "tsql_avg_int"
-             : t.type.id == TypeId::Float                       ? "tsql_avg_float"
-                                                                : "tsql_avg_numeric_" + std::to_string(scale);
+        fn = (f == "avg" ? "tsql_xavg_" : "tsql_xsum_") +
+             (t.type.id == TypeId::Money ? std::string("money") : std::to_string(types::decimalScale(a.type)));
+    } else if (f == "avg") {  // integers (int, bigint) or floats
+        fn = t.type.id == TypeId::Float ? "tsql_avg_float" : "tsql_avg_int";
     } else {
-        int scale = t.type.id == TypeId::Numeric ? t.type.scale : t.type.id == TypeId::Money ? 4 : 0;
-        fn = t.type.id == TypeId::Int      ? "tsql_sum_int"
-             : t.type.id == TypeId::BigInt ? "tsql_sum_bigint"
-             : scale > 0                   ? "tsql_sum_" + std::to_string(scale)
-                                           : "tsql_sum";
+        fn = t.type.id == TypeId::Int ? "tsql_sum_int" : t.type.id == TypeId::BigInt ? "tsql_sum_bigint" : "tsql_sum";
     }
     t.sql = fn + "(" + d + a.sql + ")";
 }
@@ -426,17 +419,22 @@ void dateAddCall(FunctionCall& c) {
     c.t.sql = "tsql_" + c.name() + "('" + part + "'," + c.expand(c.fn.sql) + ")";
 }
 
+// ABS, SIGN, CEILING, FLOOR: the argument's type (CEILING and FLOOR of a decimal keep
+// its whole digits)
 void mathCall(FunctionCall& c) {
     Typed x = c.asFloat(c.a[0]);
-    c.t.type = x.type;
+    const SqlType& d = c.declaredType(0);
+    c.t.type = d.isCharacter() ? x.type : d;
     c.t.sql = "tsql_" + c.name() + "(" + x.sql + ")";
-    if ((c.name() == "ceiling" || c.name() == "floor") && x.type.id == TypeId::Numeric)
-        c.t.type = SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, x.type.precision - x.type.scale + 1)), 0};
+    if ((c.name() == "ceiling" || c.name() == "floor") && d.id == TypeId::Numeric)
+        c.t.type = SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, d.precision - d.scale + 1)), 0};
 }
 
+// POWER: the argument's type, a decimal's scale at precision 38 (POWER(2.0, 10) is 1024.0)
 void powerCall(FunctionCall& c) {
     Typed& t = c.t;
-    t.type = c.a.at(0).type.isCharacter() ? SqlType{TypeId::Float} : c.a[0].type;
+    const SqlType& d = c.declaredType(0);
+    t.type = d.isCharacter() ? SqlType{TypeId::Float} : d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, 38, d.scale} : d;
     if (t.type.isInteger() && t.type.id != TypeId::Bit && c.a.size() == 2)
         t.sql = "tsql_power(" + c.list() + ",'" + typeText(t.type) + "')";
     else
@@ -485,7 +483,7 @@ void globalVarCall(FunctionCall& c) {
     ParamRef p;
     p.kind = ParamKind::GlobalVar;
     p.name = c.fn.sql.empty() ? c.name() : std::string(c.fn.sql);
-    if (scaledDecimal(c.t.type)) {  // a plain number kept: held as the result type holds it when bound
+    if (types::heldScaled(c.t.type)) {  // a plain number kept: held as the result type holds it when bound
         p.convert = true;
         p.to = c.t.type;
         p.context = ConversionContext::Cast;
@@ -756,30 +754,19 @@ Typed Translator::Impl::call(const Expr& e, Scope& scope) {
         return c.t;
     }
     c.checkCount();
+    // functions of floats take decimals as floats; a decimal result is held as its type holds it
     bool math = fn->kind == Kind::Scalar && isMathFunction(fn->name);
-    std::vector<SqlType> declared;
-    if (math) {  // computed on floats; a decimal result is held as its type holds it
-        for (auto& x : c.a) declared.push_back(x.type);
+    if (math) {
+        for (auto& x : c.a) c.declared.push_back(x.type);
         for (auto& x : c.a)
-            if (scaledDecimal(x.type)) x = c.asFloat(x);
+            if (types::heldScaled(x.type)) x = c.asFloat(x);
     }
     c.setResultType();
     if (fn->special)
         fn->special(c);
     else
         c.t.sql = c.expand(fn->sql);
-    if (math && !declared.empty() && scaledDecimal(declared[0])) {
-        // ABS, SIGN, ROUND and POWER keep a decimal's type, CEILING and FLOOR its whole digits
-        std::string_view f = fn->name;
-        const SqlType& d = declared[0];
-        if (f == "abs" || f == "sign" || f == "round") c.t.type = d;
-        // POWER keeps a decimal's scale, not its precision (POWER(2.0, 10) is 1024.0)
-        if (f == "power") c.t.type = d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, 38, d.scale} : d;
-        if ((f == "ceiling" || f == "floor"))
-            c.t.type = d.id == TypeId::Numeric ? SqlType{TypeId::Numeric, 0, std::min(38, std::max(1, d.precision - d.scale + 1)), 0}
-                                               : d;
-    }
-    if (math && scaledDecimal(c.t.type)) {
+    if (math && types::heldScaled(c.t.type)) {
         Typed fromFloat = c.t;
         fromFloat.type = SqlType{TypeId::Float};
         c.t = convertTo(fromFloat, c.t.type, ConversionContext::Implicit, e.line);

@@ -146,6 +146,7 @@ struct Translator::Impl {
     Typed cast(const ast::Expr& e, Scope& scope);
     Typed caseExpr(const ast::Expr& e, Scope& scope);
     Typed compare(const std::string& op, Typed l, Typed r, int line);
+    void meetAsNumbers(Typed& v, std::vector<Typed>& items, int line);
     struct FoldStep {
         bool foldable = false;
         char code = 0;          // the step's operator for tsql_fold
@@ -251,8 +252,6 @@ SqlType higherOf(const SqlType& a, const SqlType& b);
 // their scale, up to 18 digits in an INTEGER, past that in a 16-byte BLOB. Numbers
 // held otherwise meet through a conversion.
 bool sameNumberForm(const SqlType& a, const SqlType& b);
-// numeric, decimal, money or smallmoney held scaled (not as a plain number)
-bool scaledDecimal(const SqlType& t);
 // A value of type from taking the place of one of type to (a CASE branch, a member of
 // UNION or VALUES) is converted: text and numbers, or numbers held differently.
 bool heldDifferently(const SqlType& from, const SqlType& to);

@@ -251,7 +251,6 @@ Result numberToInteger(const Value& v, const SqlType& from, const SqlType& to) {
 Result toNumeric(const Value& v, const SqlType& from, const SqlType& to, ConversionContext ctx) {
     using types::Int128;
     const bool money = to.id == TypeId::Money || to.id == TypeId::SmallMoney;
-    int precision = to.id == TypeId::Numeric ? to.precision : 19;
     int scale = types::decimalScale(to);
     std::string src = sourceName(from, v);
     std::string target = to.id == TypeId::Numeric ? "numeric" : targetName(to);
@@ -283,13 +282,10 @@ Result toNumeric(const Value& v, const SqlType& from, const SqlType& to, Convers
         }
         x = *scaled;
     }
-    bool fits = types::digitCount(x) <= precision;
-    if (money) {
+    if (money) {  // money's range is that of its 64-bit (smallmoney: 32-bit) integer
         const Int128 limit = to.id == TypeId::SmallMoney ? Int128{2147483647} : Int128{std::numeric_limits<std::int64_t>::max()};
-        fits = x <= limit && x >= -limit - 1;
-        if (!fits) return makeError(8115, {"expression", target});
-    }
-    if (!fits) {
+        if (x > limit || x < -limit - 1) return makeError(8115, {"expression", target});
+    } else if (types::digitCount(x) > to.precision) {
         if (src == "int" || src == "numeric") src = "expression";
         return makeError(8115, {src, target});
     }
@@ -467,7 +463,6 @@ SqlType numericResult(char op, SqlType a, SqlType b) {
     if (s > p) s = p;
     return {TypeId::Numeric, 0, std::max(p, 1), std::max(s, 0)};
 }
-
 
 // The exact value of v when it is held as its decimal type holds it (not a REAL).
 std::optional<types::Int128> storedDecimal(const Value& v, const SqlType& from) {

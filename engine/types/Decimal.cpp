@@ -27,6 +27,11 @@ int decimalScale(const SqlType& t) {
     }
 }
 
+bool heldScaled(const SqlType& t) {
+    auto form = decimalForm(t);
+    return form == DecimalForm::Scaled128 || (form == DecimalForm::Scaled64 && decimalScale(t) > 0);
+}
+
 Int128 pow10i(int n) {
     static const auto table = [] {
         struct T { Int128 p[39]; } t{};

@@ -29,6 +29,9 @@ enum class DecimalForm { None, Scaled64, Scaled128 };
 DecimalForm decimalForm(const SqlType& t);
 // The scale of an exact decimal type (money: 4); 0 for anything else.
 int decimalScale(const SqlType& t);
+// Values of t are held scaled or as 128 bits, not as plain numbers (numeric(p,0) up to
+// 18 digits is held as a plain integer).
+bool heldScaled(const SqlType& t);
 
 // 10^n for 0 <= n <= 38.
 Int128 pow10i(int n);

@@ -479,12 +479,9 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 using types::AggregateState;
 
-
-
 // Zero bytes are the empty state of each of these.
 struct AvgState {
     bool real;
-    int scale;
     __int128 isum;
     long double rsum;
     std::int64_t count;
@@ -514,17 +511,9 @@ std::int64_t clampToInt64(long double x) {
     return static_cast<std::int64_t>(x);
 }
 
-// The scale of an average: the function's user data (tsql_avg_numeric_<scale>), else
-// the second argument, else 6.
-int averageScale(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (const void* d = sqlite3_user_data(ctx)) return *static_cast<const int*>(d);
-    return argc > 1 ? std::max(0, std::min(38, sqlite3_value_int(argv[1]))) : 6;
-}
-
-void avgStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+void avgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     AggregateState<AvgState> s(ctx, true);
     if (!s) { sqlite3_result_error_nomem(ctx); return; }
-    s->scale = averageScale(ctx, argc, argv);
     addToAverage(*s, argv[0]);
 }
 
@@ -586,7 +575,7 @@ void sumIntFinal(sqlite3_context* ctx) {
     sqlite3_result_int64(ctx, static_cast<std::int64_t>(s->sum));
 }
 
-// SUM over numeric, money and float: integers summed exactly, anything else as long double.
+// SUM over float: integers summed exactly, anything else as long double.
 void sumAdd(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     AggregateState<AvgState> s(ctx, true);
     if (!s) { sqlite3_result_error_nomem(ctx); return; }
